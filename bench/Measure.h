@@ -1,0 +1,39 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// Absolute times say little about another machine, so each benchmark measures what it compares
+// within one run and reports a ratio or a count against its target.
+
+/// Registers `void function(benchmark::State&)` to run once; it does its own timing.
+#define OSTREL_BENCHMARK(function)                           \
+    BENCHMARK_CAPTURE(::ostrel::runOnce, function, function) \
+        ->Name(#function)                                    \
+        ->Iterations(1)                                      \
+        ->Unit(benchmark::kMillisecond)
+
+namespace ostrel {
+
+void runOnce(benchmark::State& state, void (*function)(benchmark::State&));
+
+/// The wall time that `work` takes.
+double seconds(const std::function<void()>& work);
+
+/// The shortest of several runs, each after an untimed `prepare`.
+double bestSeconds(int runs, const std::function<void()>& work,
+                   const std::function<void()>& prepare = {});
+
+/// How often operator new has been called so far.
+std::size_t allocationCount();
+
+/// The bytes now held through operator new, with the allocator's rounding and headers.
+std::size_t heapBytes();
+
+/// Reports a figure, and marks it MISSED if it is above `limit`.
+void reportAtMost(benchmark::State& state, const std::string& name, double value, double limit);
+
+}  // namespace ostrel

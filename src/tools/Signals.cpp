@@ -1,0 +1,93 @@
+#include "tools/Signals.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+namespace ostrel {
+namespace {
+
+constexpr int maxWrongAnswers = 6;
+
+ExitRoutines exitRoutines{[] {}, [] {}};
+
+/// A failure to save something must not keep the process from ending, nor go unmentioned.
+void runReportingErrors(void (*routine)()) {
+    try {
+        routine();
+    } catch (const std::exception& error) {
+        std::cerr << '\n' << error.what();
+    }
+}
+
+[[noreturn]] void finishAndAbort() {
+    runReportingErrors(exitRoutines.exitRoutine);
+    std::abort();
+}
+
+bool userWantsToStop() {
+    std::cerr << "\nSigInt: Do you want to exit? Y/n:";
+    for (int wrongAnswers = 0;;) {
+        const int answer = std::toupper(std::cin.get());
+        if (answer == 'Y' || wrongAnswers == maxWrongAnswers) return true;
+        if (answer == 'N') return false;
+        std::cerr << "\nWrong input, answer with Y or N (" << ++wrongAnswers << " try):";
+    }
+}
+
+void noteSignal(int signal) {
+    if (pendingSignal != SIGTERM) pendingSignal = signal;
+}
+
+void on_segfault(int) {
+    std::signal(SIGSEGV, SIG_DFL);
+    std::cerr << "\nSegmentationFault occurred.";
+    finishAndAbort();
+}
+
+void install(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+bool isIgnored(int signal) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    return current.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void defineSignals(ExitRoutines routines) {
+    exitRoutines = routines;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        if (!isIgnored(signal)) install(signal, noteSignal, 0);
+    }
+
+    // The fault may be an exhausted stack, so its handler gets one of its own.
+    static std::array<char, 1024 * 1024> spareStack;
+    stack_t stack{};
+    stack.ss_sp = spareStack.data();
+    stack.ss_size = spareStack.size();
+    sigaltstack(&stack, nullptr);
+    install(SIGSEGV, on_segfault, SA_ONSTACK);
+}
+
+void signalHandler(int signal) {
+    runReportingErrors(exitRoutines.writeWarnings);
+    if (signal == SIGINT) {
+        if (!userWantsToStop()) return;
+    } else if (signal == SIGTERM) {
+        std::cerr << "\nSigTerm:";
+    } else {
+        std::cerr << "\nSig" << signal << ':';
+    }
+    finishAndAbort();
+}
+
+}  // namespace ostrel
