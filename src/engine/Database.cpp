@@ -1,0 +1,335 @@
+#include "engine/Database.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/BaseClasses.h"
+#include "engine/Framework.h"
+#include "engine/ObjectGenerator.h"
+#include "engine/OstrelBase.h"
+#include "tools/Messages.h"
+#include "tools/Text.h"
+
+namespace ostrel {
+namespace {
+
+bool nameBefore(const OstrelBase* child, Name name) { return child->name() < name; }
+
+}  // namespace
+
+Database::Database(OstrelBase* owner) : owner_(owner) {}
+
+Database::~Database() {
+    clear();
+    generator_.reset();
+}
+
+void Database::clear() {
+    // Each child takes itself out of the list while it is destroyed.
+    while (!children_.empty()) {
+        OstrelBase* const first = children_.front();
+        delete first;  // the list owns its children; see OstrelBase
+        if (!children_.empty() && children_.front() == first) children_.erase(children_.begin());
+    }
+}
+
+std::size_t Database::find(Name name) const {
+    if (hint_ < children_.size() && children_[hint_]->name() == name) return hint_;
+    if (hint_ + 1 < children_.size() && children_[hint_ + 1]->name() == name) return ++hint_;
+    const auto found = std::lower_bound(children_.begin(), children_.end(), name, nameBefore);
+    if (found == children_.end() || !((*found)->name() == name)) return children_.size();
+    hint_ = static_cast<std::size_t>(found - children_.begin());
+    return hint_;
+}
+
+void Database::update(Time t) {
+    if (generator_) generator_->generateObjects(t);
+}
+
+std::string Database::childNames() const {
+    std::string names;
+    for (const OstrelBase* child : children_) names += child->getName() + " ; ";
+    return names;
+}
+
+void Database::failNotListed(Name name) const {
+    msg::error("Database::get: Object '" + name.text() + "' requested by ???" +
+               " but not listed in attribute list '" + owner_->getPath() +
+               "'.\nList of available names: " + childNames());
+}
+
+OstrelBase& Database::get(Name name, const Unit& unit) const {
+    const std::size_t i = find(name);
+    if (i == children_.size()) failNotListed(name);
+    OstrelBase& child = *children_[i];
+    if (!(unit.name == Name("na"))) child.unit().check(unit, name.text(), "Database::get");
+    return child;
+}
+
+OstrelBase* Database::existing(Name name, const Unit& unit) const {
+    OstrelBase* const child = existing(name);
+    if (child) child->unit().check(unit, name.text(), "Database::get");
+    return child;
+}
+
+OstrelBase* Database::existing(Name name) const {
+    const std::size_t i = find(name);
+    return i == children_.size() ? nullptr : children_[i];
+}
+
+OstrelBase& Database::get(Name name, Time t) {
+    update(t);
+    const std::size_t i = find(name);
+    if (i == children_.size()) failNotListed(name);
+    OstrelBase& child = *children_[i];
+    if (t >= 0 && !child.evaluateTime(t)) {
+        msg::error("Database::get: Object '" + name.text() +
+                   "' requested but object does not exist at time " + convertToString(t) +
+                   ". startTime: " + convertToString(child.getStartTime()) +
+                   " in attribute list '" + owner_->getPath() + "' with startTime " +
+                   convertToString(owner_->getStartTime()) + ".");
+    }
+    return child;
+}
+
+OstrelBase* Database::existing(Name name, Time t) {
+    update(t);
+    OstrelBase* const child = existing(name);
+    if (child && t >= 0 && !child->evaluateTime(t)) return nullptr;
+    return child;
+}
+
+OstrelBase* Database::getFirst() const { return children_.empty() ? nullptr : children_.front(); }
+
+OstrelBase* Database::getFirst(Time t) {
+    update(t);
+    for (OstrelBase* child : children_) {
+        if (child->evaluateTime(t)) return child;
+    }
+    return nullptr;
+}
+
+OstrelBase* Database::getNext(Name name) const {
+    const std::size_t i = find(name);
+    if (i == children_.size()) {
+        msg::error("Database::getNext: Object '" + name.text() + "' requested by ???" +
+                   "  but not listed in attribute list '" + owner_->getPath() + "'.");
+    }
+    if (i + 1 == children_.size()) return nullptr;
+    hint_ = i + 1;
+    return children_[i + 1];
+}
+
+std::size_t Database::findAlive(Name name, Time t, bool& allAlive) const {
+    const std::size_t i = find(name);
+    if (i < children_.size() && children_[i]->evaluateTime(t)) return i;
+    allAlive = std::all_of(children_.begin(), children_.end(),
+                           [t](const OstrelBase* child) { return child->evaluateTime(t); });
+    return children_.size();
+}
+
+OstrelBase* Database::getNext(Name name, Time t) {
+    update(t);
+    bool allAlive = true;
+    const std::size_t i = findAlive(name, t, allAlive);
+    if (i == children_.size()) {
+        msg::error("Database::getNext: Object '" + name.text() + "' requested by ???" +
+                   (allAlive ? " but not listed in attribute list '"
+                             : " but not listed (or asked before its own start time) in "
+                               "attribute list '") +
+                   owner_->getPath() + "'.");
+    }
+    for (std::size_t next = i + 1; next < children_.size(); ++next) {
+        if (children_[next]->evaluateTime(t)) {
+            hint_ = next;
+            return children_[next];
+        }
+    }
+    return nullptr;
+}
+
+OstrelBase* Database::getPrevious(Name name) const {
+    const std::size_t i = find(name);
+    if (i == children_.size()) {
+        msg::error("Database::getPrevious: Object '" + name.text() + "' requested by ???" +
+                   " but not listed in attribute list '" + owner_->getPath() + "'.");
+    }
+    return i == 0 ? nullptr : children_[i - 1];
+}
+
+OstrelBase* Database::getPrevious(Name name, Time t) {
+    update(t);
+    bool allAlive = true;
+    const std::size_t i = findAlive(name, t, allAlive);
+    if (i == children_.size()) {
+        msg::error("Database::getPrevious: Object '" + name.text() + "' requested by ???" +
+                   " but not listed in attribute list '" + owner_->getPath() + "'.");
+    }
+    for (std::size_t previous = i; previous-- > 0;) {
+        if (children_[previous]->evaluateTime(t)) return children_[previous];
+    }
+    return nullptr;
+}
+
+void Database::getAll(std::vector<OstrelBase*>& out) const { out = children_; }
+
+void Database::getAll(std::vector<OstrelBase*>& out, Time t) {
+    update(t);
+    out.clear();
+    for (OstrelBase* child : children_) {
+        if (child->evaluateTime(t)) out.push_back(child);
+    }
+}
+
+OstrelBase* Database::getLatest() const {
+    OstrelBase* latest = nullptr;
+    for (OstrelBase* child : children_) {
+        if (child->getStartTime() <= -1) continue;
+        if (!latest || child->getStartTime() > latest->getStartTime()) latest = child;
+    }
+    return latest;
+}
+
+bool Database::empty(Time t, bool update) {
+    if (update) this->update(t);
+    if (children_.empty()) return true;
+    if (t < 0) return false;
+    return std::none_of(children_.begin(), children_.end(),
+                        [t](const OstrelBase* child) { return child->evaluateTime(t); });
+}
+
+template <class Step>
+OstrelBase* Database::walk(std::string_view path, Step step) {
+    OstrelBase* current = owner_;
+    std::size_t position = 0;
+    if (!path.empty() && path.front() == '/') {
+        current = originObject();
+        position = 1;
+    }
+    while (current && position < path.size()) {
+        const std::string name = nextWord(path, position, '/');
+        if (name == "..") {
+            current = current->getParent();
+        } else {
+            current = step(current->getChildren(), Name(name));
+        }
+    }
+    return current;
+}
+
+OstrelBase* Database::getPath(std::string_view path, Time t) {
+    return walk(path, [t](Database& list, Name name) { return &list.get(name, t); });
+}
+
+OstrelBase* Database::getPath(std::string_view path, const Unit& unit) {
+    OstrelBase* const found =
+        walk(path, [](Database& list, Name name) { return &list.get(name, anyTime); });
+    if (found) found->checkUnit(unit);
+    return found;
+}
+
+OstrelBase* Database::existingPath(std::string_view path, Time t) {
+    return walk(path, [t](Database& list, Name name) { return list.existing(name, t); });
+}
+
+OstrelBase* Database::existingPath(std::string_view path, const Unit& unit) {
+    OstrelBase* const found =
+        walk(path, [](Database& list, Name name) { return list.existing(name); });
+    if (found) found->checkUnit(unit);
+    return found;
+}
+
+void Database::store(OstrelBase* object) {
+    if (object->getStartTime() < owner_->getStartTime()) {
+        msg::error(
+            "Database::store: can't register an object with lifetime outside it's parents. Debug "
+            "your code. \n Path:/" +
+            owner_->getPath() + "/" + object->getName());
+    }
+    const auto place =
+        std::lower_bound(children_.begin(), children_.end(), object->name(), nameBefore);
+    if (place != children_.end() && (*place)->name() == object->name()) {
+        msg::error("Database::store: Failed to store '" + object->getName() +
+                   "'. An object is already listed as attribute of object '" + owner_->getPath() +
+                   "'.");
+    }
+    children_.insert(place, object);
+}
+
+void Database::erase(OstrelBase* object) {
+    // Only the object itself: a namesake that failed to enter must not take out the original.
+    const std::size_t i = find(object->name());
+    if (i < children_.size() && children_[i] == object) {
+        children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void Database::insertCopy(Time t, const Database& source) {
+    if (source.generator_) setFunctionPointer(source.generator_->getName());
+    const std::vector<OstrelBase*> originals = source.children_;
+    for (const OstrelBase* original : originals) original->createAcopy(owner_, t);
+}
+
+void Database::setFunctionPointer(std::string_view name) {
+    generator_.reset();
+    if (name.empty()) return;
+    const auto& registry = BaseClassesMap::getObjectGeneratorClasses();
+    const auto found = registry.find(name);
+    if (found == registry.end()) {
+        msg::error("Database::setFUnctionPointer: function '" + std::string(name) +
+                   "' not registered");
+    }
+    generator_ = found->second(owner_);
+    generator_->setName(std::string(name));
+}
+
+std::string Database::getObjectGeneratorName() const {
+    return generator_ ? generator_->getName() : std::string();
+}
+
+void Database::stopUpdatefunction() {
+    if (generator_) generator_->stopUpdating();
+}
+
+void Database::updateRecursively(Time t) {
+    if (!owner_->evaluateTime(t)) return;
+    update(t);
+    // Generators below may add children here, so the walk goes on from the last name seen.
+    for (OstrelBase* child = getFirst(); child;) {
+        const Name name = child->name();
+        if (Database* grandchildren = child->hasChildren();
+            grandchildren && !findWord(name.text(), "Template")) {
+            grandchildren->updateRecursively(t);
+        }
+        const std::size_t i = find(name);
+        if (i == children_.size()) break;
+        child = i + 1 < children_.size() ? children_[i + 1] : nullptr;
+    }
+}
+
+void Database::updateAll(Time t) {
+    FrameworkState& state = framework();
+    if (!(t > state.updatedAll + timeTolerance) || state.updateAllLock || !state.origin) return;
+    state.updateAllLock = true;
+    state.origin->getChildren().updateRecursively(t);
+    state.updateAllLock = false;
+    state.updatedAll = t;
+}
+
+Name Database::uniqueName(OstrelBase* parent) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Database& siblings = parent->getChildren();
+    std::string name = "unique00000";
+    while (siblings.existing(Name(name))) {
+        name = "unique" + padLeft(std::to_string(std::rand() % 100000), 5, '0');
+    }
+    return Name(name);
+}
+
+void Database::dump(TextWriter& out) const {
+    const std::vector<OstrelBase*> children = children_;
+    for (OstrelBase* child : children) child->dumpXML(out);
+}
+
+}  // namespace ostrel

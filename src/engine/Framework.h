@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "tools/Coordinates.h"
+#include "tools/ProcessState.h"
+#include "tools/Time.h"
+
+namespace ostrel {
+
+class OstrelBase;
+class OstrelTimeDriven;
+
+/// What the object tree shares across the process. resetProcessState() starts it afresh; do that
+/// only when no tree is left.
+struct FrameworkState {
+    OstrelBase* origin = nullptr;
+    std::int64_t numberOfInstantiations = 0;
+
+    /// Objects that answered the present request with an estimate; repeats allowed.
+    std::vector<OstrelBase*> predictorOrder;
+    /// Time-driven objects being integrated now, outermost first.
+    std::vector<OstrelTimeDriven*> callingOrder;
+    /// While set, an estimate takes no dependency lock.
+    bool ignoreLocks = false;
+
+    /// -2: generation off; -1: on, no generator running; otherwise the time being generated for.
+    Time generatorWallTime = -2;
+    /// One spatial integration length (cm); -1 until the first integration reads it.
+    double defaultSpatialIntegrationLength = -1;
+
+    /// The time of the last walk through the whole tree, and whether one is running.
+    Time updatedAll = -1;
+    bool updateAllLock = false;
+
+    /// Root nodes by their position at birth, in (y, x, z) order.
+    std::multimap<Coordinate, OstrelBase*> positions;
+    /// Objects that hear of every new root node and point, in the order they asked.
+    std::vector<OstrelBase*> hooks;
+};
+
+FrameworkState& framework();
+
+}  // namespace ostrel

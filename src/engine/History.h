@@ -1,0 +1,130 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tools/Coordinates.h"
+#include "tools/Messages.h"
+#include "tools/StateRate.h"
+#include "tools/Time.h"
+
+namespace ostrel {
+
+/// How one entry of a history is kept. The general form stores the value as it is.
+template <class Value>
+struct HistoryRecord {
+    Time time;
+    Value value;
+
+    HistoryRecord(Time t, const Value& v) : time(t), value(v) {}
+    Value get() const { return value; }
+    void set(const Value& v) { value = v; }
+};
+
+/// A variable's entry packed into 32 bytes: a run stores millions of them.
+template <>
+struct HistoryRecord<StateRate> {
+    Time time;
+    double state;
+    double rate;
+    bool stateEstimate;
+    bool rateEstimate;
+
+    HistoryRecord(Time t, const StateRate& v) : time(t) { set(v); }
+    StateRate get() const { return {{state, stateEstimate}, {rate, rateEstimate}}; }
+    void set(const StateRate& v) {
+        state = v.state.value;
+        rate = v.rate.value;
+        stateEstimate = v.state.estimate;
+        rateEstimate = v.rate.estimate;
+    }
+};
+
+/// The values that a time-driven object has computed, in ascending order of time, each time at
+/// most once. Entries are addressed by index; a read of the model may append to or erase from a
+/// history, so hold indices or times across one, never references.
+template <class Value>
+class History {
+public:
+    using Record = HistoryRecord<Value>;
+
+    std::size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+
+    Time time(std::size_t i) const { return records_[i].time; }
+    Value operator[](std::size_t i) const { return records_[i].get(); }
+    void set(std::size_t i, const Value& value) { records_[i].set(value); }
+
+    Time newestTime() const { return records_.back().time; }
+    Value newest() const { return records_.back().get(); }
+    void setNewest(const Value& value) { records_.back().set(value); }
+    std::size_t newestIndex() const { return records_.size() - 1; }
+
+    /// The index of the first entry whose time is not below t, or size() if there is none.
+    /// Requests come mostly for recent times, so the search starts at the newest end.
+    std::size_t lowerBound(Time t) const {
+        std::size_t high = records_.size();
+        std::size_t step = 1;
+        while (high > 0 && records_[high - 1].time >= t) {
+            const std::size_t low = high > step ? high - step : 0;
+            if (records_[low].time < t) {
+                return static_cast<std::size_t>(
+                    std::partition_point(records_.begin() + static_cast<std::ptrdiff_t>(low),
+                                         records_.begin() + static_cast<std::ptrdiff_t>(high),
+                                         [t](const Record& r) { return r.time < t; }) -
+                    records_.begin());
+            }
+            high = low;
+            step *= 2;
+        }
+        return high;
+    }
+
+    /// Enters the value at time t, replacing an entry at exactly that time.
+    void insert(Time t, const Value& value) {
+        const std::size_t i = lowerBound(t);
+        if (i < records_.size() && records_[i].time == t) {
+            records_[i].set(value);
+        } else {
+            records_.emplace(records_.begin() + static_cast<std::ptrdiff_t>(i), t, value);
+        }
+    }
+
+    /// Removes the entries from index `first` on.
+    void eraseFrom(std::size_t first) {
+        records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(first), records_.end());
+    }
+    /// Removes the entries before index `end`.
+    void eraseBefore(std::size_t end) {
+        records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    void erase(std::size_t i) { records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(i)); }
+    void clear() { records_.clear(); }
+
+    std::size_t capacityInBytes() const { return records_.capacity() * sizeof(Record); }
+
+private:
+    std::vector<Record> records_;
+};
+
+/// The value at time t, from the stored entries on either side of it. An entry less than
+/// timeTolerance after t is taken as stored; nothing is extrapolated.
+template <class Value>
+Value interpolate(Time t, const History<Value>& history) {
+    if (history.empty()) msg::error("interpolate: there is no data in the table.");
+    const std::size_t i = history.lowerBound(t);
+    if (i < history.size()) {
+        if (history.time(i) - t < timeTolerance) return history[i];
+        if (i == 0) msg::error("interpolate: extrapolation requested before table ");
+        Value result;
+        linearInterpolation(history.time(i - 1), history.time(i), t, history[i - 1], history[i],
+                            result);
+        return result;
+    }
+    if (t - history.newestTime() < timeTolerance) return history.newest();
+    msg::error("interpolate: extrapolation requested beyond table");
+}
+
+}  // namespace ostrel

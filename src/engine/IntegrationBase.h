@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/History.h"
+#include "tools/Coordinates.h"
+#include "tools/StateRate.h"
+#include "tools/Time.h"
+
+namespace ostrel {
+
+class DerivativeBase;
+class OstrelTimeDriven;
+
+/// The step in progress: the two newest entries (0 the older, 1 the newer) and the estimate at
+/// the step's end (2). Methods write s2 or p2, t2 and mode to steer what the owner answers when
+/// it is asked for its value during its own step.
+struct SimplePredictor {
+    SimplePredictor(History<StateRate>& history, Time dt);
+    SimplePredictor(History<MovingCoordinate>& history, Time dt);
+
+    Time t0 = 0;
+    Time t1 = 0;
+    Time t2 = 0;
+    StateRate s0, s1, s2;
+    MovingCoordinate p0, p1, p2;
+    /// 1: predictions continue the newest rate; 2: a rate found inside the step is in s2 or p2.
+    int mode = 1;
+};
+
+/// The base of every integration method: the rule for the length of the next step, and the
+/// predictions made from a running step.
+class IntegrationBase {
+public:
+    IntegrationBase() = default;
+    IntegrationBase(const IntegrationBase&) = delete;
+    IntegrationBase& operator=(const IntegrationBase&) = delete;
+    virtual ~IntegrationBase() = default;
+
+    virtual void predict(Time t, Coordinate& out);
+    virtual void predict(Time t, State& out);
+    virtual void predictRate(Time t, Coordinate& out);
+    virtual void predictRate(Time t, State& out);
+    virtual std::string getName() const = 0;
+    /// One step: appends exactly one entry to the history.
+    virtual void integrate(History<MovingCoordinate>& history, DerivativeBase& function);
+    virtual void integrate(History<StateRate>& history, DerivativeBase& function);
+    /// The running step's newest stored time and end; -1 and -1 between steps.
+    virtual void getTimeStepInfo(Time& start, Time& end) const;
+    /// The next step from t: its end and length. `speed` (cm/day) asks for steps of one spatial
+    /// integration length.
+    virtual void timeStep(Time t, Time& next, Time& dt, double speed);
+    virtual void timeSteppingModule(Time& dt);
+
+    /// Whether a step is running, so that predictions can be made from it.
+    bool hasStep() const { return predictor_ != nullptr; }
+
+    /// Binds the method to its object at the first integration.
+    void initiate(OstrelTimeDriven* owner, DerivativeBase& function);
+
+    /// The length of one integration step of a moving point (cm); read once per process.
+    static double defaultSpatialIntegrationLength();
+
+protected:
+    OstrelTimeDriven* owner_ = nullptr;
+    std::unique_ptr<SimplePredictor> predictor_;
+};
+
+}  // namespace ostrel

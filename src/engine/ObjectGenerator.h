@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "tools/Time.h"
+
+namespace ostrel {
+
+class OstrelBase;
+
+/// The base of every object generator: code that adds objects to the tree as time goes on.
+/// A generator belongs to the children of one object. Its first run generates at the owner's
+/// start time, whenever it is first asked; after that it generates whenever the children are
+/// asked for at a later time. While it generates, no object integrates beyond the time it
+/// generates for.
+class ObjectGenerator {
+public:
+    explicit ObjectGenerator(OstrelBase* owner) : owner_(owner) {}
+    ObjectGenerator(const ObjectGenerator&) = delete;
+    ObjectGenerator& operator=(const ObjectGenerator&) = delete;
+    virtual ~ObjectGenerator() = default;
+
+    /// Prepares the first generation.
+    virtual void initialize(Time) {}
+    /// Adds the objects due at t.
+    virtual void generate(Time t);
+
+    /// Catches up to t. May destroy this generator, if its work is done.
+    void generateObjects(Time t);
+    Time getLastTimeThisWasUpdated() const { return lastUpdated_; }
+    const std::string& getName() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    void stopUpdating() { updating_ = false; }
+
+    /// Switches generation on, after loading.
+    static void startUpdating();
+    /// Lowers w to the time that the running generator generates for.
+    static void getWallTime(Time& w);
+
+protected:
+    OstrelBase* const owner_;
+
+private:
+    bool busy_ = false;
+    Time lastUpdated_ = -1;
+    std::string name_ = "notSet";
+    bool updating_ = true;
+};
+
+}  // namespace ostrel

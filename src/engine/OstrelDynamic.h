@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/BaseClasses.h"
+#include "engine/OstrelBase.h"
+
+namespace ostrel {
+
+/// An object whose value comes from a model function chosen by its registered name. The model
+/// function is made when the object is first evaluated.
+class OstrelDynamic : public OstrelBase {
+public:
+    OstrelDynamic(OstrelBase* parent, std::string_view function, const Unit& unit, Time startTime);
+    OstrelDynamic(Name name, OstrelBase* parent, std::string_view function, const Unit& unit,
+                  Time startTime, Time endTime = 0);
+    OstrelDynamic(OstrelBase* parent, Time t, const OstrelDynamic& source);
+    ~OstrelDynamic() override;
+
+    void databaseSignalingHook(OstrelBase* object) override;
+    OstrelBase* followChain(Time t) override;
+    void dumpXML(TextWriter& out) override;
+    OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
+
+    virtual void setInitialValue(const State& value);
+    /// Replaces the model function; "doNothing" leaves the object without one.
+    virtual void setRateFunction(std::string_view function);
+    virtual void garbageCollectionOff() { garbageCollection_ = false; }
+    virtual void avoidPredictorCorrectedLoops() {}
+
+    /// The model function, made on first use; null for "doNothing".
+    DerivativeBase* getRateCalculator();
+    /// As getRateCalculator(), but an error naming the object when there is none.
+    DerivativeBase& rateCalculator();
+    /// The name to write into a model file.
+    std::string getRateFunctionName() const;
+    bool garbageCollectionIsOn() const { return garbageCollection_; }
+    /// The child "multiplier", found when the model function was made; null if none.
+    OstrelBase* multiplier() const { return multiplier_; }
+
+protected:
+    void setMultiplier(OstrelBase* multiplier) { multiplier_ = multiplier; }
+
+private:
+    std::unique_ptr<DerivativeBase> rateCalculator_;
+    DerivativeFactory rateFactory_ = nullptr;
+    OstrelBase* multiplier_ = nullptr;
+    bool garbageCollection_ = true;
+};
+
+/// Drives an outside computation: its model function runs once for each later time at which
+/// the object is asked, and never while it is already running.
+class OstrelExternal final : public OstrelDynamic {
+public:
+    OstrelExternal(Name name, OstrelBase* parent, std::string_view function, const Unit& unit,
+                   Time startTime, Time endTime);
+    OstrelExternal(OstrelBase* parent, Time t, const OstrelExternal& source);
+
+    std::string getType() const override { return "OstrelExternal"; }
+    using OstrelDynamic::get;
+    void get(Time t, double& out) override;
+    OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
+    void dumpXML(TextWriter& out) override;
+
+private:
+    bool busy_ = false;
+    Time lastTime_ = -1;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,180 @@
+#include "engine/OstrelTimeDriven.h"
+
+#include <algorithm>
+
+#include "engine/BaseClasses.h"
+#include "engine/Framework.h"
+#include "engine/ObjectGenerator.h"
+#include "tools/Messages.h"
+
+namespace ostrel {
+
+CallingOrderEntry::CallingOrderEntry(OstrelTimeDriven* object) {
+    framework().callingOrder.push_back(object);
+}
+
+CallingOrderEntry::~CallingOrderEntry() { framework().callingOrder.pop_back(); }
+
+OstrelTimeDriven::OstrelTimeDriven(OstrelBase* parent, Time t, const OstrelTimeDriven& source)
+    : OstrelDynamic(parent, t, source),
+      minStep_(source.minStep_),
+      maxStep_(source.maxStep_),
+      preferedStep_(source.preferedStep_) {}
+
+OstrelTimeDriven::~OstrelTimeDriven() = default;
+
+Time OstrelTimeDriven::lastTimeStep() {
+    msg::error("lastTimeStep: not implemented for this class of type " + getType());
+}
+
+OstrelBase* OstrelTimeDriven::createAcopy(OstrelBase* parent, Time t) const {
+    return new OstrelTimeDriven(parent, t, *this);
+}
+
+void OstrelTimeDriven::setIntegrationFunction(std::string_view name) {
+    integrationMethod_.reset();
+    const auto& registry = BaseClassesMap::getIntegrationClasses();
+    const auto found = registry.find(name);
+    if (found == registry.end()) {
+        msg::error("OstrelVariable::setIntegrationFunction: integrationfunction " +
+                   std::string(name) + " not registered");
+    }
+    integrationMethod_ = found->second();
+}
+
+std::string OstrelTimeDriven::getIntegrationFunction() const {
+    return integrationMethod_ ? integrationMethod_->getName() : "integration function not set";
+}
+
+void OstrelTimeDriven::getTimeStepInfo(Time& start, Time& end) const {
+    if (integrationMethod_) {
+        integrationMethod_->getTimeStepInfo(start, end);
+    } else {
+        start = -1;
+        end = -1;
+    }
+}
+
+Time OstrelTimeDriven::getWallTime(Time t) {
+    Time w = t;
+    const auto& order = framework().callingOrder;
+    if (!order.empty() && order.front()) {
+        Time start = -1;
+        Time end = -1;
+        order.front()->getTimeStepInfo(start, end);
+        if (end >= 0) w = std::min(t, end);
+    }
+    ObjectGenerator::getWallTime(w);
+    return w;
+}
+
+void OstrelTimeDriven::getGlobalTimeStepInfo(Time& start, Time& end) {
+    start = -1;
+    end = -1;
+    for (const OstrelTimeDriven* object : framework().callingOrder) {
+        if (object) {
+            object->getTimeStepInfo(start, end);
+            return;
+        }
+    }
+}
+
+void OstrelTimeDriven::ignoreLocks(bool flag) { framework().ignoreLocks = flag; }
+
+bool OstrelTimeDriven::setDependent(OstrelBase* object) {
+    if (std::find(dependents_.begin(), dependents_.end(), object) == dependents_.end()) {
+        dependents_.push_back(object);
+    }
+    return true;
+}
+
+void OstrelTimeDriven::releaseDependents() {
+    // Unlocking changes nothing in this list, but take it first all the same.
+    const std::vector<OstrelBase*> dependents = std::move(dependents_);
+    dependents_.clear();
+    for (OstrelBase* dependent : dependents) dependent->unLockDependency();
+}
+
+void OstrelTimeDriven::keepEstimate(bool& flag) {
+    FrameworkState& state = framework();
+    auto& predictions = state.predictorOrder;
+    const auto& order = state.callingOrder;
+    flag = false;
+    const bool outermost = !order.empty() && order.front() == this;
+    if (order.empty() || predictions.empty() || outermost || predictions.size() <= predictorMark_) {
+        // Nothing that this value rests on was predicted.
+    } else if (avoidLoops_) {
+        predictions.resize(predictorMark_);
+    } else {
+        for (std::size_t j = 0; j + 1 < order.size() && !flag; ++j) {
+            OstrelTimeDriven* const outer = order[j];
+            const auto found =
+                std::find(predictions.begin() + static_cast<std::ptrdiff_t>(predictorMark_),
+                          predictions.end(), static_cast<OstrelBase*>(outer));
+            if (found == predictions.end()) continue;
+            flag = true;
+            if (!state.ignoreLocks && (*found)->setDependent(this)) lockHolder_ = outer;
+        }
+    }
+    releaseDependents();
+    if (!flag && predictions.size() > predictorMark_) predictions.resize(predictorMark_ + 1);
+}
+
+namespace {
+
+template <class Value>
+std::size_t newestSureEntry(const History<Value>& history) {
+    std::size_t i = history.newestIndex();
+    while (i > 0 && history[i].state.estimate) --i;
+    return i;  // the first entry counts as sure even when flagged
+}
+
+/// A point at rest keeps the first of its equal entries and the two newest.
+void dropRepeatedRest(History<MovingCoordinate>& history) {
+    const std::size_t n = history.size();
+    if (n > 3 && history[n - 2] == history[n - 3] && history[n - 3] == history[n - 4]) {
+        history.erase(n - 3);
+    }
+}
+void dropRepeatedRest(History<StateRate>&) {}
+
+}  // namespace
+
+template <class Value>
+void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
+    guardStack();
+    FrameworkState& state = framework();
+    evaluationState_ = 1;
+    DerivativeBase& function = rateCalculator();
+    if (!integrationMethod_) {
+        msg::error("OstrelTimeDriven: " + getPath() + " has no integration method");
+    }
+    integrationMethod_->initiate(this, function);
+    if (state.callingOrder.empty()) {
+        state.predictorOrder.clear();
+        predictorMark_ = 0;
+    } else {
+        predictorMark_ = state.predictorOrder.size();
+    }
+    const std::size_t sure = newestSureEntry(history);
+    if (!lockHolder_) {
+        history.eraseFrom(sure + 1);
+    } else if (t > history.time(sure) + timeTolerance) {
+        addToPredictorList(lockHolder_);
+    }
+    {
+        const CallingOrderEntry entry(this);
+        const Time wall = getWallTime(t);
+        while (wall > history.newestTime() + timeTolerance) {
+            integrationMethod_->integrate(history, function);
+            dropRepeatedRest(history);
+            releaseDependents();
+        }
+    }
+    evaluationState_ = 0;
+}
+
+template void OstrelTimeDriven::integrate_(Time, History<StateRate>&);
+template void OstrelTimeDriven::integrate_(Time, History<MovingCoordinate>&);
+
+}  // namespace ostrel

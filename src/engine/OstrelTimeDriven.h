@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/History.h"
+#include "engine/IntegrationBase.h"
+#include "engine/OstrelDynamic.h"
+
+namespace ostrel {
+
+/// An object whose value is integrated over time on demand: the base of OstrelVariable and
+/// OstrelPoint.
+///
+/// Integration is re-entrant: a model function may ask other objects, which may ask this one
+/// back while it integrates. Such an object answers with a prediction and is recorded in the
+/// predictor list; whatever is computed from it stays an estimate, and an object whose newest
+/// entries rest on an outer object's prediction is locked to it until that object has finished
+/// its step.
+class OstrelTimeDriven : public OstrelDynamic {
+public:
+    using OstrelDynamic::OstrelDynamic;
+    OstrelTimeDriven(OstrelBase* parent, Time t, const OstrelTimeDriven& source);
+    ~OstrelTimeDriven() override;
+
+    void releaseDependents() override;
+    Time& minTimeStep() override { return minStep_; }
+    Time& maxTimeStep() override { return maxStep_; }
+    Time& preferedTimeStep() override { return preferedStep_; }
+    Time lastTimeStep() override;
+    void keepEstimate(bool& flag) override;
+    void unLockDependency() override { lockHolder_ = nullptr; }
+    bool setDependent(OstrelBase* object) override;
+    void dumpXML(TextWriter& out) override;
+    OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
+    void avoidPredictorCorrectedLoops() override { avoidLoops_ = true; }
+
+    virtual void getTimeStepInfo(Time& start, Time& end) const;
+
+    void setIntegrationFunction(std::string_view name);
+    std::string getIntegrationFunction() const;
+    IntegrationBase& integrationMethod() const { return *integrationMethod_; }
+    std::size_t numberOfDependents() const { return dependents_.size(); }
+
+    /// The latest time to which an object asked at t may integrate now.
+    static Time getWallTime(Time t);
+    /// The running step of the outermost object being integrated; -1 and -1 if none.
+    static void getGlobalTimeStepInfo(Time& start, Time& end);
+    static void ignoreLocks(bool flag);
+
+protected:
+    /// Brings the history up to the wall time for t.
+    template <class Value>
+    void integrate_(Time t, History<Value>& history);
+
+    /// 0 idle, 1 integrating, -1 computing its first rate directly.
+    int evaluationState_ = 0;
+
+private:
+    Time minStep_ = 0.1;
+    Time maxStep_ = defaultMaxTimeStep;
+    Time preferedStep_ = defaultMaxTimeStep;
+    std::size_t predictorMark_ = 0;
+    std::unique_ptr<IntegrationBase> integrationMethod_;
+    OstrelBase* lockHolder_ = nullptr;
+    bool avoidLoops_ = false;
+    std::vector<OstrelBase*> dependents_;  // few: a set would cost more than it saves
+
+    friend class OstrelVariable;
+    friend class OstrelPoint;
+    friend struct CallingOrderEntry;
+};
+
+/// Keeps an object on the calling order while it computes.
+struct CallingOrderEntry {
+    explicit CallingOrderEntry(OstrelTimeDriven* object);
+    ~CallingOrderEntry();
+    CallingOrderEntry(const CallingOrderEntry&) = delete;
+    CallingOrderEntry& operator=(const CallingOrderEntry&) = delete;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,110 @@
+// The index of root-node positions and the news of new objects.
+
+#include <cmath>
+#include <limits>
+
+#include "engine/Database.h"
+#include "engine/Framework.h"
+#include "engine/OstrelBase.h"
+#include "tools/Messages.h"
+
+namespace ostrel {
+namespace {
+
+/// A node registered this long (day) after the tree was last walked may have been missed by
+/// queries made in between.
+constexpr Time lateRegistration = defaultMaxTimeStep + timeTolerance;
+
+/// The bounds in x and z of a slice through the whole index (cm).
+constexpr double sliceBound = 9e10;
+
+/// Copies the entries from `low` to `high` in (y, x, z) order that lie inside the box and are
+/// alive at t.
+void collectBox(Time t, const Coordinate& low, const Coordinate& high, Database::Positions& out) {
+    if (high.y < low.y) return;
+    const auto& positions = framework().positions;
+    const auto end = positions.upper_bound(high);
+    for (auto entry = positions.lower_bound(low); entry != end; ++entry) {
+        const Coordinate& p = entry->first;
+        if (p.x < low.x || p.x > high.x || p.z < low.z || p.z > high.z) continue;
+        if (entry->second->evaluateTime(t)) out.insert(*entry);
+    }
+}
+
+}  // namespace
+
+void Database::signalMeAboutNewObjects(OstrelBase* listener) {
+    framework().hooks.push_back(listener);
+}
+
+void Database::broadcast(OstrelBase* object) {
+    // A listener may sign up another one while it hears the news; those hear the next.
+    const std::size_t listeners = framework().hooks.size();
+    for (std::size_t i = 0; i < listeners; ++i) {
+        framework().hooks[i]->databaseSignalingHook(object);
+    }
+}
+
+void Database::storePosition(OstrelBase* object) {
+    Coordinate position;
+    object->getAbsolute(object->getStartTime(), position);
+    if (position.estimate) msg::error("Database::storePosition: Storing estimated position");
+    if (std::isnan(position.x) || std::isnan(position.y) || std::isnan(position.z)) {
+        msg::error("Database::storePosition: the position of " + object->getPath() +
+                   " is not a number");
+    }
+    if (framework().updatedAll - object->getStartTime() > lateRegistration) {
+        msg::warning("Database::storePosition: registering element with name " + object->getPath() +
+                     " created more than MAXTIMESTEP days before the last time the list was "
+                     "updated. See code for comments.");
+    }
+    framework().positions.emplace(position, object);
+    broadcast(object);
+}
+
+void Database::getPositions(Time t, const Coordinate& position, Positions& out) {
+    updateAll(t);
+    out.clear();
+    const auto [first, last] = framework().positions.equal_range(position);
+    for (auto entry = first; entry != last; ++entry) {
+        if (entry->second->evaluateTime(t)) out.insert(*entry);
+    }
+}
+
+void Database::getAllPositions(Time t, Positions& out) {
+    updateAll(t);
+    out.clear();
+    for (const auto& entry : framework().positions) {
+        if (entry.second->evaluateTime(t)) out.insert(entry);
+    }
+}
+
+void Database::getAllPositions(Positions& out) { out = framework().positions; }
+
+void Database::getYSlice(Time t, double y1, double y2, Positions& out) {
+    updateAll(t);
+    out.clear();
+    const Coordinate low(-sliceBound, std::min(y1, y2), -sliceBound);
+    const Coordinate high(sliceBound, std::max(y1, y2), sliceBound);
+    collectBox(t, low, high, out);
+}
+
+void Database::getPositionsInsideBox(Time t, const Coordinate& low, const Coordinate& high,
+                                     Positions& out) {
+    updateAll(t);
+    out.clear();
+    collectBox(t, low, high, out);
+}
+
+void Database::getPositionsWithinRadius(Time t, const Coordinate& centre, double radius,
+                                        Positions& out) {
+    updateAll(t);
+    Positions box;
+    collectBox(t, centre - State(radius), centre + State(radius), box);
+    for (const auto& entry : box) {
+        const Coordinate difference = entry.first - centre;
+        if (difference.length() < radius) out.insert(entry);
+    }
+}
+
+}  // namespace ostrel
