@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include "engine/BaseClasses.h"
+#include "engine/Database.h"
+#include "engine/ObjectGenerator.h"
+#include "engine/OstrelDynamic.h"
+#include "support/Expect.h"
+#include "support/TestTree.h"
+#include "tools/ProcessState.h"
+
+namespace ostrel {
+namespace {
+
+using ObjectTreeTest = TreeTest;
+
+TEST_F(ObjectTreeTest, PathsNameEveryAncestorFromTheRoot) {
+    OstrelBase* a = plain("a");
+    OstrelBase* b = plain("b", a);
+    EXPECT_EQ(origin_->getPath(), "/origin");
+    EXPECT_EQ(b->getPath(), "/origin/a/b");
+    EXPECT_EQ(b->getParent(0), a);
+    EXPECT_EQ(b->getParent(1), a);
+    EXPECT_EQ(b->getParent(2), origin_.get());
+    EXPECT_EQ(b->getParent(3), nullptr);
+    EXPECT_EQ(b->getParent(5), nullptr);
+}
+
+TEST_F(ObjectTreeTest, PrettyNamesSpellWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"rootDiameter", "root diameter"},
+        {"numberOfRoots", "number of roots"},
+        {"carbonAllocation2Shoot", "carbon allocation to  shoot"},
+        {"rootLAI", "root LAI"},
+        {"Radiation", "Radiation"},
+        {"D95", "D95"},
+        {"water4Plant", "water for  plant"},
+    };
+    for (const auto& [name, pretty] : cases) {
+        EXPECT_EQ(plain(name)->getPrettyName(), pretty) << name;
+    }
+}
+
+TEST_F(ObjectTreeTest, BaseGettersNameTheObjectAndTheKindAskedFor) {
+    OstrelBase* x = plain("x");
+    double value = 0;
+    Coordinate position;
+    EXPECT_ERROR(x->get(1, value),
+                 "OstrelBase::get: double requested, but not simulated by this ostrel object: "
+                 "/origin/x of type: OstrelBase");
+    EXPECT_ERROR(x->get(1, position), "OstrelBase::get: (Moving)Coordinate requested");
+    EXPECT_ERROR(x->preferedTimeStep(),
+                 "OstrelBase::preferedTimeStep: this is a static object of typeOstrelBase");
+    EXPECT_ERROR(x->get(value),
+                 "Constant of type Time requested. But this object with name "
+                 "/origin/x and type OstrelBase does not simulate that.");
+}
+
+TEST_F(ObjectTreeTest, PositionsComeFromTheNearestAncestorWithOne) {
+    origin_.reset();
+    resetProcessState();
+    origin_ = std::make_unique<TestOrigin>(Coordinate(1, -2, 3));
+    OstrelBase* inner = plain("inner", plain("outer"));
+    Coordinate position;
+    inner->getAbsolute(0, position);
+    EXPECT_EQ(position, Coordinate(1, -2, 3));
+    EXPECT_EQ(inner->getReference(), origin_.get());
+}
+
+TEST_F(ObjectTreeTest, LifetimeIncludesBothEnds) {
+    OstrelBase* open = plain("open", nullptr, 1);
+    OstrelBase* closed = plain("closed", nullptr, 1, 2);
+    EXPECT_TRUE(open->evaluateTime(1));
+    EXPECT_TRUE(open->evaluateTime(1000));
+    EXPECT_FALSE(open->evaluateTime(0.999));
+    EXPECT_TRUE(closed->evaluateTime(2));
+    EXPECT_FALSE(closed->evaluateTime(2.0001));
+}
+
+TEST_F(ObjectTreeTest, OnlyTheRootMayLackAParent) {
+    EXPECT_ERROR(OstrelBase(Name("x"), nullptr, Unit("na"), 0),
+                 "OstrelBase::OstrelBase: objects must have a parent");
+}
+
+TEST_F(ObjectTreeTest, StoringRefusesDuplicatesAndEarlierStartsAndKeepsTheOriginal) {
+    OstrelBase* owner = plain("owner", nullptr, 2);
+    OstrelBase* first = plain("a", owner, 2);
+    EXPECT_ERROR(plain("a", owner, 3),
+                 "Database::store: Failed to store 'a'. An object is "
+                 "already listed as attribute of object '/origin/owner'.");
+    EXPECT_ERROR(plain("b", owner, 1),
+                 "lifetime outside it's parents. Debug your code. \n Path://origin/owner/b");
+    EXPECT_EQ(owner->getChildren().existing(Name("a")), first);
+    EXPECT_EQ(owner->getChildren().size(), 1u);
+}
+
+TEST_F(ObjectTreeTest, DeletingAnObjectDeletesEachDescendantOnce) {
+    const auto before = OstrelBase::numberOfInstantiations();
+    OstrelBase* top = plain("top");
+    for (const char* name : {"a", "b", "c"}) plain("leaf", plain(name, top));
+    EXPECT_EQ(OstrelBase::numberOfInstantiations(), before + 7);
+    delete top;
+    EXPECT_EQ(OstrelBase::numberOfInstantiations(), before);
+    EXPECT_EQ(origin_->getChildren().size(), 0u);
+}
+
+TEST_F(ObjectTreeTest, RenamingMovesOnlyThatObject) {
+    OstrelBase* one = plain("a", plain("p"));
+    OstrelBase* other = plain("a", plain("q"));
+    one->setName(Name("b"));
+    EXPECT_EQ(one->getParent()->getChildren().existing(Name("b")), one);
+    EXPECT_EQ(one->getParent()->getChildren().existing(Name("a")), nullptr);
+    EXPECT_EQ(other->getName(), "a");
+}
+
+TEST_F(ObjectTreeTest, PredictorListKeepsOneMoreThanAsked) {
+    for (int i = 0; i < 5; ++i) OstrelBase::addToPredictorList(origin_.get());
+    OstrelBase::clearPredictions(7);
+    EXPECT_EQ(OstrelBase::getPredictorSize(), 5u);
+    OstrelBase::clearPredictions(4);
+    EXPECT_EQ(OstrelBase::getPredictorSize(), 5u);
+    OstrelBase::clearPredictions(2);
+    EXPECT_EQ(OstrelBase::getPredictorSize(), 3u);
+}
+
+TEST_F(ObjectTreeTest, LookupsAtATimeRespectLifetimes) {
+    Database& list = plain("owner")->getChildren();
+    OstrelBase* late = plain("x", list.getParent(), 6);
+    EXPECT_ERROR(list.get(Name("x"), 5),
+                 "Database::get: Object 'x' requested but object does not exist at time 5. "
+                 "startTime: 6 in attribute list '/origin/owner' with startTime 0.");
+    EXPECT_EQ(list.existing(Name("x"), 5), nullptr);
+    EXPECT_EQ(&list.get(Name("x"), anyTime), late);
+    EXPECT_EQ(&list.get(Name("x"), 6), late);
+}
+
+TEST_F(ObjectTreeTest, MissingNamesListWhatIsThere) {
+    Database& list = plain("owner")->getChildren();
+    plain("b", list.getParent());
+    plain("a", list.getParent());
+    EXPECT_ERROR(list.get(Name("y"), Unit("cm")),
+                 "Database::get: Object 'y' requested by ??? but not listed in attribute list "
+                 "'/origin/owner'.\nList of available names: a ; b ; ");
+}
+
+TEST_F(ObjectTreeTest, UnitChecks) {
+    Database& list = plain("owner")->getChildren();
+    new OstrelBase(Name("x"), list.getParent(), Unit("cm"), 0);
+    EXPECT_NO_THROW(list.get(Name("x"), Unit("na")));
+    EXPECT_NO_THROW(list.get(Name("x"), Unit("cm")));
+    EXPECT_ERROR(list.get(Name("x"), Unit("g")), "cm");
+    EXPECT_ERROR(list.existing(Name("x"), Unit("na")), "cm");
+}
+
+TEST_F(ObjectTreeTest, WalksInNameOrderAndSkipTheDead) {
+    OstrelBase* owner = plain("owner");
+    Database& list = owner->getChildren();
+    for (const char* name : {"c", "a", "d", "b"}) plain(name, owner, name[0] == 'b' ? 5 : 0);
+    EXPECT_EQ(list.getFirst()->getName(), "a");
+    EXPECT_EQ(list.getNext(Name("a"))->getName(), "b");
+    EXPECT_EQ(list.getNext(Name("a"), 1)->getName(), "c");
+    EXPECT_EQ(list.getPrevious(Name("c"), 1)->getName(), "a");
+    EXPECT_EQ(list.getNext(Name("d")), nullptr);
+    EXPECT_EQ(list.getPrevious(Name("a")), nullptr);
+    EXPECT_ERROR(list.getNext(Name("e")), "Database::getNext: Object 'e' requested by ???  but");
+    EXPECT_ERROR(list.getNext(Name("b"), 1), "but not listed (or asked before its own start time)");
+    std::vector<OstrelBase*> alive;
+    list.getAll(alive, 1);
+    EXPECT_EQ(alive.size(), 3u);
+    EXPECT_EQ(list.getLatest()->getName(), "b");
+    EXPECT_FALSE(list.empty(1, false));
+    EXPECT_FALSE(list.empty(-1, false));
+}
+
+TEST_F(ObjectTreeTest, PathGrammar) {
+    OstrelBase* environment = plain("environment");
+    OstrelBase* startDay = plain("startDay", environment);
+    OstrelBase* root = plain("root", plain("plant"));
+    OstrelBase* shoot = plain("shoot", root->getParent());
+    Database& list = root->getChildren();
+    EXPECT_EQ(list.getPath("/", 0), origin_.get());
+    EXPECT_EQ(list.getPath("", 0), root);
+    EXPECT_EQ(list.getPath("../shoot", 0), shoot);
+    EXPECT_EQ(list.getPath("/environment/startDay", 0), startDay);
+    EXPECT_EQ(list.getPath("/envir onment/\tstartDay/", 0), startDay);
+    EXPECT_EQ(origin_->getChildren().getPath("..", 0), nullptr);
+    EXPECT_EQ(list.existingPath("/environment/missing", 0), nullptr);
+    EXPECT_EQ(list.existingPath("/environment//startDay", 0), nullptr);
+    EXPECT_ERROR(list.getPath("/environment/missing", 0), "Object 'missing' requested");
+}
+
+/// Records what it is asked to do, and makes one child per run.
+class CountingGenerator final : public ObjectGenerator {
+public:
+    using ObjectGenerator::ObjectGenerator;
+    void initialize(Time t) override { calls.push_back(-t - 1); }
+    void generate(Time t) override {
+        calls.push_back(t);
+        // A request for its own children while generating comes back at once.
+        owner_->getChildren().existing(Name("anything"), t + 1);
+        if (t >= 10) owner_->getChildren().stopUpdatefunction();
+    }
+    static inline std::vector<Time> calls;
+};
+
+const AutoRegister registered{{"countingGenerator", newInstantiation<CountingGenerator>}};
+
+TEST_F(ObjectTreeTest, GeneratorsRunAtTheOwnersStartThenCatchUp) {
+    CountingGenerator::calls.clear();
+    OstrelBase* owner = plain("owner", nullptr, 2);
+    Database& list = owner->getChildren();
+    list.setFunctionPointer("countingGenerator");
+    list.existing(Name("x"), 5);
+    EXPECT_TRUE(CountingGenerator::calls.empty()) << "generation is not switched on yet";
+
+    ObjectGenerator::startUpdating();
+    list.existing(Name("x"), 5);
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-3, 2, 5}));
+    list.existing(Name("x"), 5.000005);
+    EXPECT_EQ(CountingGenerator::calls.size(), 3u);
+    list.existing(Name("x"), 5.1);
+    EXPECT_EQ(CountingGenerator::calls.back(), 5.1);
+
+    list.existing(Name("x"), 10);
+    EXPECT_EQ(list.getObjectGeneratorName(), "countingGenerator");
+    list.existing(Name("x"), 11);
+    EXPECT_EQ(list.getObjectGeneratorName(), "") << "a generator that stopped is removed";
+    EXPECT_EQ(CountingGenerator::calls.back(), 10);
+}
+
+TEST_F(ObjectTreeTest, UnregisteredNamesAreListed) {
+    EXPECT_ERROR(plain("o")->getChildren().setFunctionPointer("nonesuch"),
+                 "Database::setFUnctionPointer: function 'nonesuch' not registered");
+    EXPECT_ERROR(OstrelDynamic(Name("d"), origin_.get(), "nonesuch", Unit("na"), 0),
+                 "OstrelVariable::setRateFunction: ratefunction nonesuch not registered. "
+                 "Registered functions:");
+    OstrelDynamic idle(Name("idle"), origin_.get(), "doNothing", Unit("na"), 0);
+    EXPECT_EQ(idle.getRateCalculator(), nullptr);
+    EXPECT_ERROR(idle.getRateFunctionName(),
+                 "OstrelDynamic::getRateFunctionName: no rate function set");
+}
+
+TEST_F(ObjectTreeTest, WholeTreeWalksOncePerTimeAndPassTemplatesBy) {
+    CountingGenerator::calls.clear();
+    ObjectGenerator::startUpdating();
+    plain("inner", plain("holder"))->getChildren().setFunctionPointer("countingGenerator");
+    plain("inner", plain("rootTemplate"))->getChildren().setFunctionPointer("countingGenerator");
+    Database::updateAll(3);
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-1, 0, 3}));
+    Database::updateAll(3);
+    Database::updateAll(3.000001);
+    EXPECT_EQ(CountingGenerator::calls.size(), 3u);
+}
+
+TEST_F(ObjectTreeTest, UniqueNamesAreFree) {
+    OstrelBase* owner = plain("owner");
+    const Name first = Database::uniqueName(owner);
+    EXPECT_EQ(first.text(), "unique00000");
+    plain("unique00000", owner);
+    const Name second = Database::uniqueName(owner);
+    EXPECT_NE(second.text(), "unique00000");
+    EXPECT_EQ(second.text().size(), first.text().size());
+}
+
+}  // namespace
+}  // namespace ostrel
