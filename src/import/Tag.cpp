@@ -11,8 +11,6 @@
 namespace ostrel {
 namespace {
 
-constexpr int endOfInput = std::char_traits<char>::eof();
-
 struct EntityTable {
     std::map<std::string, std::string> entities;
 };
