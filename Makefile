@@ -2,13 +2,15 @@
 
 JOBS ?= $(shell nproc)
 DEMO ?= models/logistic-growth.xml
+# How long `make fuzz` runs each fuzz target.
+FUZZ_SECONDS ?= 60
 # Further options for the configure step, such as -DOSTREL_WERROR=ON.
 CMAKE_OPTIONS ?=
 
 SOURCES = $(shell find $(wildcard src tests bench fuzz) -name '*.cpp' -o -name '*.h')
 CTEST = ctest --parallel $(JOBS) --output-on-failure --no-tests=error
 
-.PHONY: all test sanitize demo bench format check-format clean
+.PHONY: all test sanitize demo bench fuzz format check-format clean
 
 all:
 	@scripts/install-packages.sh build
@@ -38,6 +40,15 @@ bench:
 	cmake --build build --parallel $(JOBS) --target ostrel_bench
 	build/bench/ostrel_bench $(if $(ONLY),--benchmark_filter='$(ONLY)')
 
+# New inputs that the fuzzer finds go to build-fuzz/corpus/; fuzz/corpus/ holds only the seeds.
+fuzz:
+	@scripts/install-packages.sh build fuzz
+	cmake --preset fuzz $(CMAKE_OPTIONS)
+	cmake --build build-fuzz --parallel $(JOBS) --target ostrel_tag_fuzz
+	mkdir -p build-fuzz/corpus/tag
+	build-fuzz/fuzz/ostrel_tag_fuzz -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=1 \
+		-dict=fuzz/tag.dict -artifact_prefix=build-fuzz/ build-fuzz/corpus/tag fuzz/corpus/tag
+
 format:
 	@scripts/install-packages.sh format
 	@clang-format-14 -i $(SOURCES)
@@ -47,4 +58,4 @@ check-format:
 	@clang-format-14 --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf build build-sanitize out
+	rm -rf build build-sanitize build-fuzz out

@@ -10,6 +10,7 @@ for job in "$@"; do
         test) wanted="$wanted libgtest-dev libgmock-dev python3-vtk9 python3-numpy" ;;
         bench) wanted="$wanted libbenchmark-dev libeigen3-dev libxml2-utils" ;;
         format) wanted="$wanted clang-format-14" ;;
+        fuzz) wanted="$wanted clang-14 libclang-rt-14-dev" ;;
         *) echo "$0: unknown job '$job'" >&2; exit 2 ;;
     esac
 done
