@@ -1,5 +1,6 @@
 #include "math/BiCGSTAB.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -10,8 +11,10 @@
 namespace ostrel {
 namespace {
 
-// Break-down thresholds of the inner products, relative to |b|^2: each of those products scales
-// with the square of the system's values, so a system of tiny concentrations is not a break-down.
+// Break-down thresholds of the inner products, relative to the size they have in the system at
+// hand: |b|^2 for r·r̂, times the largest matrix entry a for v·r̂ and t·s, times a^2 for t·t. A
+// system of tiny concentrations, or one assembled in small units, thus breaks down no sooner
+// than the same system of ordinary size.
 constexpr double breakDown = 1e-32;
 constexpr double tinyStep = 1e-28;  // for t·t
 constexpr double tinyOmega = 1e-32;
@@ -19,8 +22,16 @@ constexpr double tinyNorm = 1e-32;  // a right-hand side below it counts as 1
 
 struct Bound {
     double residual;  // tol * |b|
-    double products;  // |b|^2, the scale of the break-down tests
+    double rho;       // the scale of r·r̂
+    double product;   // of v·r̂ and t·s
+    double step;      // of t·t
 };
+
+double largestMagnitude(const double* values, std::size_t count) {
+    double largest = 0.0;
+    for (std::size_t k = 0; k < count; ++k) largest = std::max(largest, std::abs(values[k]));
+    return largest > 0 ? largest : 1.0;
+}
 
 /// False for the empty system; an error for a right-hand side of another size.
 bool prepare(std::size_t n, const std::valarray<double>& b, std::valarray<double>& x) {
@@ -33,10 +44,14 @@ bool prepare(std::size_t n, const std::valarray<double>& b, std::valarray<double
     return true;
 }
 
-Bound boundOf(const std::valarray<double>& b, double tol) {
+template <class Column>
+Bound boundOf(const FlatRows<Column>& a, const std::valarray<double>& b, double tol) {
     double norm = L2Norm(b);
     if (norm < tinyNorm) norm = 1;
-    return {tol * norm, norm * norm};
+    const double entry = largestMagnitude(a.values, a.starts[a.rows]);
+    const double squared = norm * norm;
+    return {tol * norm, breakDown * squared, breakDown * entry * squared,
+            tinyStep * entry * entry * squared};
 }
 
 [[noreturn]] void notConverged() { msg::error("BiCGSTAB not converged, higher maxit needed?"); }
@@ -88,8 +103,8 @@ void solvePlain(const FlatRows<Column>& a, const double* b, double* x, const Bou
     std::uint64_t k = 0;
     while (maxit > 0 && std::sqrt(rr) > bound.residual) {
         const double vr = a.multiplyDot(p, v, rHat);
-        if (std::abs(vr) < breakDown * bound.products) breakDownAt(lineV);
-        if (std::abs(rho) < breakDown * bound.products) {
+        if (std::abs(vr) < bound.product) breakDownAt(lineV);
+        if (std::abs(rho) < bound.rho) {
             msg::error("BiCGSTAB solution stagnates!");
         }
         const double alpha = rho / vr;
@@ -104,7 +119,7 @@ void solvePlain(const FlatRows<Column>& a, const double* b, double* x, const Bou
         }
         double tt = 0.0;
         const double ts = a.multiplyDots(s, t, s, tt);
-        if (tt < tinyStep * bound.products || std::abs(ts) < breakDown * bound.products) {
+        if (tt < bound.step || std::abs(ts) < bound.product) {
             breakDownAt(lineT);
         }
         const double omega = ts / tt;
@@ -214,7 +229,7 @@ void solvePreconditioned(const SparseMatrix& A, const double* b, double* x, cons
         if (normR <= bound.residual) return;
         double rho = 0.0;
         for (std::size_t i = 0; i < n; ++i) rho += rHat[i] * r[i];
-        if (std::abs(rho) < breakDown * bound.products) {
+        if (std::abs(rho) < bound.rho) {
             msg::error("Preconditioned BiCGSTAB break-down! At iteration " + convertToString(k));
         }
         if (k > 1) {
@@ -258,7 +273,7 @@ void solvePreconditioned(const SparseMatrix& A, const double* b, double* x, cons
 void BiCGSTAB::solve(const SparseMatrix& A, const std::valarray<double>& b,
                      std::valarray<double>& x, double tol, std::uint64_t maxit, Solvertype type) {
     if (!prepare(A.size(), b, x)) return;
-    const Bound bound = boundOf(b, tol);
+    const Bound bound = boundOf(A.flat("solve"), b, tol);
     if (type == Solvertype::GaussSeidel || type == Solvertype::IncompleteLU ||
         type == Solvertype::Jacobi) {
         solvePreconditioned(A, &b[0], &x[0], bound, maxit, type);
@@ -271,7 +286,7 @@ void BiCGSTAB::solve(const CSRmatrix& A, const std::valarray<double>& b, std::va
                      double tol, std::uint64_t maxit) {
     const FlatRows<std::uint64_t> a = A.flat("solve");
     if (!prepare(a.rows, b, x)) return;
-    solvePlain(a, &b[0], &x[0], boundOf(b, tol), maxit, 370, 381);
+    solvePlain(a, &b[0], &x[0], boundOf(a, b, tol), maxit, 370, 381);
 }
 
 }  // namespace ostrel

@@ -17,11 +17,10 @@ public:
     /// when the residual's 2-norm is at most tol * |b| (tol itself for b = 0), and raises an
     /// error when it cannot get there within maxit iterations.
     static void solve(const SparseMatrix& A, const std::valarray<double>& b,
-                      std::valarray<double>& x, double tol, std::uint64_t maxit,
-                      Solvertype type);
+                      std::valarray<double>& x, double tol, std::uint64_t maxit, Solvertype type);
     /// The same without preconditioner.
-    static void solve(const CSRmatrix& A, const std::valarray<double>& b,
-                      std::valarray<double>& x, double tol, std::uint64_t maxit);
+    static void solve(const CSRmatrix& A, const std::valarray<double>& b, std::valarray<double>& x,
+                      double tol, std::uint64_t maxit);
 
     static double innerProduct(const std::valarray<double>& a, const std::valarray<double>& b) {
         return ostrel::innerProduct(a, b);

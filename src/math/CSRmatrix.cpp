@@ -76,9 +76,9 @@ FlatRows<std::uint64_t> CSRmatrix::flat(const char* operation) const {
     const auto fail = [&](const std::string& text) {
         msg::error("CSRmatrix::" + std::string(operation) + ": " + text);
     };
-    if (a.rows > 0 && (!a.rowStarts || a.rowStarts[0] != 0 || a.rowStarts[a.rows] != a.valueCount)) {
-        fail("the row starts must run from 0 to the value count " +
-             convertToString(a.valueCount));
+    if (a.rows > 0 &&
+        (!a.rowStarts || a.rowStarts[0] != 0 || a.rowStarts[a.rows] != a.valueCount)) {
+        fail("the row starts must run from 0 to the value count " + convertToString(a.valueCount));
     }
     for (std::uint64_t i = 0; i < a.rows; ++i) {
         if (a.rowStarts[i + 1] < a.rowStarts[i]) {

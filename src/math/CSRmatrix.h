@@ -14,8 +14,8 @@ class TextWriter;
 /// A square matrix in compressed rows, as laid out by the caller. The pointers refer to arrays
 /// that someone else owns.
 struct csr_sparse {
-    double* values = nullptr;             // valueCount, row after row
-    std::uint64_t* rowStarts = nullptr;   // rows + 1: row i is [rowStarts[i], rowStarts[i + 1])
+    double* values = nullptr;                // valueCount, row after row
+    std::uint64_t* rowStarts = nullptr;      // rows + 1: row i is [rowStarts[i], rowStarts[i + 1])
     std::uint64_t* columnIndices = nullptr;  // valueCount, from 0
     std::uint64_t rows = 0;
     std::uint64_t columns = 0;

@@ -50,8 +50,8 @@ void CompressedRows::zeroValues() {
 
 RowView CompressedRows::row(std::size_t i) const {
     if (i >= size()) {
-        fail("row", "row " + convertToString(i) + " of a matrix of " + convertToString(size()) +
-                        " rows");
+        fail("row",
+             "row " + convertToString(i) + " of a matrix of " + convertToString(size()) + " rows");
     }
     settle();
     const std::size_t begin = rowStarts_[i];
@@ -63,8 +63,8 @@ std::size_t CompressedRows::slot(std::size_t row, std::size_t column) const {
     settle();
     const std::size_t position = find(row, column);
     if (position == absent) {
-        fail("slot", "no entry at row " + convertToString(row) + ", column " +
-                         convertToString(column));
+        fail("slot",
+             "no entry at row " + convertToString(row) + ", column " + convertToString(column));
     }
     return position;
 }
@@ -91,8 +91,8 @@ void CompressedRows::checkColumns(const char* operation) const {
                         " lies outside the matrix of " + convertToString(size()) + " rows");
 }
 
-void CompressedRows::assign(std::vector<std::size_t> rowStarts,
-                            std::vector<std::uint32_t> columns, std::vector<double> values) {
+void CompressedRows::assign(std::vector<std::size_t> rowStarts, std::vector<std::uint32_t> columns,
+                            std::vector<double> values) {
     waiting_.clear();
     rowStarts_ = std::move(rowStarts);
     columns_ = std::move(columns);
@@ -151,7 +151,7 @@ double& CompressedRows::entry(std::size_t row, std::size_t column, const char* o
     const std::uint32_t narrowColumn = narrow(column, operation);
     if (row >= size()) {
         fail(operation, "row " + convertToString(row) + " does not exist in a matrix of " +
-                        convertToString(size()) + " rows");
+                            convertToString(size()) + " rows");
     }
     const std::size_t position = find(row, column);
     if (position != absent) return values_[position];

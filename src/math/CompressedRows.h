@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -15,6 +16,13 @@ class RowView {
 public:
     class Iterator {
     public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::pair<std::size_t, double>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+
+        Iterator() = default;
         Iterator(const std::uint32_t* column, const double* value)
             : column_(column), value_(value) {}
         std::pair<std::size_t, double> operator*() const { return {*column_, *value_}; }
@@ -23,11 +31,16 @@ public:
             ++value_;
             return *this;
         }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
         bool operator==(const Iterator& other) const { return column_ == other.column_; }
 
     private:
-        const std::uint32_t* column_;
-        const double* value_;
+        const std::uint32_t* column_ = nullptr;
+        const double* value_ = nullptr;
     };
 
     RowView(const std::uint32_t* columns, const double* values, std::size_t size)

@@ -63,8 +63,7 @@ using ostrel::interfaceMatrix;
 
 void init_s() { interfaceMatrix().zeroValues(); }
 
-void reset_to_zero(const std::int64_t* n, const std::int64_t* columns,
-                   const std::int64_t* counts) {
+void reset_to_zero(const std::int64_t* n, const std::int64_t* columns, const std::int64_t* counts) {
     ostrel::forEachListed("reset_to_zero", ostrel::lowerHalf(*n), columns, counts,
                           [](std::size_t row, std::size_t column, std::size_t) {
                               interfaceMatrix().insert(row, column, 0.0);

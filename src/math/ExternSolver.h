@@ -16,8 +16,7 @@ extern "C" {
 /// Sets every stored value to 0; the pattern stays.
 void init_s();
 /// Sets the entries listed in the tables to 0, creating them; n and the counts are 32-bit.
-void reset_to_zero(const std::int64_t* n, const std::int64_t* columns,
-                   const std::int64_t* counts);
+void reset_to_zero(const std::int64_t* n, const std::int64_t* columns, const std::int64_t* counts);
 /// Sets the listed entries to the values in the same slots; n and the counts are 32-bit.
 void reset_s(const std::int64_t* n, const double* values, const std::int64_t* columns,
              const std::int64_t* counts);

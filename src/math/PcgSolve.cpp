@@ -103,9 +103,8 @@ void Pcg::solve(const SparseSymmetricMatrix& A, const std::valarray<double>& b,
     const Preconditioner m(a, type);
     double rho = m.apply(r, z);
     for (std::size_t i = 0; i < n; ++i) p[i] = z[i];
-    const double bound = type == Solvertype::SymmetricGaussSeidel
-                             ? static_cast<double>(n) * tol
-                             : tol * tol * rho;
+    const double bound =
+        type == Solvertype::SymmetricGaussSeidel ? static_cast<double>(n) * tol : tol * tol * rho;
     std::uint64_t k = 0;
     double r2 = 0.0;
     while (rho > bound && k < maxit) {

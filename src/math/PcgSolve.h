@@ -19,8 +19,7 @@ public:
     /// stops once r·z <= tol² times its first value. An error when the bound is not reached
     /// within maxit iterations.
     static void solve(const SparseSymmetricMatrix& A, const std::valarray<double>& b,
-                      std::valarray<double>& x, double tol, std::uint64_t maxit,
-                      Solvertype type);
+                      std::valarray<double>& x, double tol, std::uint64_t maxit, Solvertype type);
 
     static double innerProduct(const std::valarray<double>& a, const std::valarray<double>& b) {
         return ostrel::innerProduct(a, b);

@@ -17,7 +17,8 @@ template <class Out>
 void printRows(const CompressedRows& rows, Out& out) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         out << i << ": ";
-        for (const auto [column, value] : rows.row(i)) out << "(" << column << ") = " << value << "\t";
+        for (const auto [column, value] : rows.row(i))
+            out << "(" << column << ") = " << value << "\t";
         endLine(out);
     }
 }

@@ -51,8 +51,8 @@ void SparseSymmetricMatrix::vectorMultiply(const std::valarray<double>& x,
     multiply(flat("vectorMultiply"), &x[0], &y[0]);
 }
 
-double SparseSymmetricMatrix::multiply(const FlatRows<std::uint32_t>& a, const double* x,
-                                       double* y, const double* w) {
+double SparseSymmetricMatrix::multiply(const FlatRows<std::uint32_t>& a, const double* x, double* y,
+                                       const double* w) {
     for (std::size_t i = 0; i < a.rows; ++i) y[i] = 0.0;
     double dot = 0.0;
     for (std::size_t i = 0; i < a.rows; ++i) {
