@@ -30,6 +30,7 @@ void SparseMatrix::vectorMultiply(const std::valarray<double>& x, std::valarray<
                    convertToString(y.size()) + " elements for a matrix of " +
                    convertToString(size()) + " rows");
     }
+    if (size() == 0) return;
     flat("vectorMultiply").multiply(&x[0], &y[0]);
 }
 

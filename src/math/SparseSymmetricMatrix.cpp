@@ -48,6 +48,7 @@ void SparseSymmetricMatrix::vectorMultiply(const std::valarray<double>& x,
                    convertToString(y.size()) + " elements for a matrix of " +
                    convertToString(size()) + " rows");
     }
+    if (size() == 0) return;
     multiply(flat("vectorMultiply"), &x[0], &y[0]);
 }
 
