@@ -153,7 +153,7 @@ TEST(BiCGSTAB, CompressedRowsGiveTheSameIterates) {
 }
 
 TEST(Pcg, SolvesThePoissonSystemWithEachPreconditioner) {
-    for (const int m : {1, 2, 8}) {
+    for (const int m : {2, 8}) {
         const Stencil stencil{m, 0, 1};
         const SparseSymmetricMatrix A = stencil.symmetric();
         const std::valarray<double> expected = knownSolution(A.size(), 1);
@@ -163,7 +163,6 @@ TEST(Pcg, SolvesThePoissonSystemWithEachPreconditioner) {
             std::valarray<double> x;
             // Either bound amounts to a relative residual of about 1e-10 here.
             const double tol = type == Solvertype::Jacobi ? 1e-10 : 1e-20;
-            if (m == 1) continue;  // a matrix has at least two rows
             EXPECT_EQ(errorOf([&] { Pcg::solve(A, b, x, tol, 10000, type); }), "(no error)");
             EXPECT_LT(relativeError(x, expected), 1e-8);
         }
