@@ -10,11 +10,11 @@
 // within one run and reports a ratio or a count against its target.
 
 /// Registers `void function(benchmark::State&)` to run once; it does its own timing.
-#define OSTREL_BENCHMARK(function)                           \
-    BENCHMARK_CAPTURE(::ostrel::runOnce, function, function) \
-        ->Name(#function)                                    \
-        ->Iterations(1)                                      \
-        ->Unit(benchmark::kMillisecond)
+#define OSTREL_BENCHMARK(function)                                                         \
+    [[maybe_unused]] static ::benchmark::internal::Benchmark* const function##Registered = \
+        ::benchmark::RegisterBenchmark(#function, ::ostrel::runOnce, function)             \
+            ->Iterations(1)                                                                \
+            ->Unit(benchmark::kMillisecond)
 
 namespace ostrel {
 

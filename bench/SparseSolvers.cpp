@@ -147,18 +147,8 @@ void BiCGSTABIteration(benchmark::State& state) {
            loopAllocations(solveOurs, bicgIterations));
 }
 
-// Registered by hand: OSTREL_BENCHMARK does not compile with Google Benchmark 1.7, which pastes
-// the qualified name of runOnce into an identifier.
-const int registered = [] {
-    for (const auto& [name, function] : {std::pair{"JacobiCgIteration", &JacobiCgIteration},
-                                         std::pair{"BiCGSTABIteration", &BiCGSTABIteration}}) {
-        benchmark::RegisterBenchmark(
-            name, [function = function](benchmark::State& state) { runOnce(state, function); })
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-    }
-    return 0;
-}();
+OSTREL_BENCHMARK(JacobiCgIteration);
+OSTREL_BENCHMARK(BiCGSTABIteration);
 
 }  // namespace
 
