@@ -9,9 +9,8 @@ namespace ostrel {
 namespace {
 
 [[noreturn]] void endOfFile() {
-    msg::error(
-        "peek4comment: reached end of file while searching for comment terminator in file " +
-        getCurrentInputFileName());
+    msg::error("peek4comment: reached end of file while searching for comment terminator in file " +
+               getCurrentInputFileName());
 }
 
 /// The next character, which must exist.

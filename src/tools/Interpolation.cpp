@@ -96,8 +96,8 @@ void linearInterpolation(double x1, double x2, double x, const Coordinate& y1, c
     y.setLength(length);
 }
 
-void linearInterpolation(const Coordinate& p1, const Coordinate& p2, const Coordinate& p,
-                         double y1, double y2, double& y) {
+void linearInterpolation(const Coordinate& p1, const Coordinate& p2, const Coordinate& p, double y1,
+                         double y2, double& y) {
     const double a = vectorlength(p1, p);
     const double b = a + vectorlength(p2, p);
     if (b == 0) {

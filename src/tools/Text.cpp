@@ -106,7 +106,9 @@ namespace {
 
 constexpr int endOfInput = std::istream::traits_type::eof();
 
-bool endsWord(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '<' || c == '=' || c == '>'; }
+bool endsWord(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '<' || c == '=' || c == '>';
+}
 bool isMark(int c) { return c == '<' || c == '=' || c == '>'; }
 bool isLineWhiteSpace(int c) { return c == '\n' || c == ' ' || c == '\t'; }
 

@@ -76,7 +76,8 @@ double intersectLineWithSphere(const Coordinate& p1, const Coordinate& p2, const
 
 State splinelength(const Spline& spline) {
     double length = 0;
-    for (std::size_t i = 1; i < spline.size(); ++i) length += vectorlength(spline[i - 1], spline[i]);
+    for (std::size_t i = 1; i < spline.size(); ++i)
+        length += vectorlength(spline[i - 1], spline[i]);
     return {length, false};
 }
 
