@@ -45,6 +45,9 @@ struct StateRate {
     State state;
     State rate{0, true};  // not computed yet
 
+    StateRate() = default;
+    StateRate(State value, State change) : state(value), rate(change) {}
+
     friend bool operator==(const StateRate&, const StateRate&) = default;
 
     friend StateRate operator+(const StateRate& a, const StateRate& b) {
