@@ -11,7 +11,7 @@
 namespace ostrel {
 namespace {
 
-/// The numbers of a body. `what` names the reader in its error.
+/// The numbers of a body, and the white space after them.
 std::vector<double> readNumbers(std::istream& in) {
     in.clear();
     std::vector<double> numbers;

@@ -192,6 +192,11 @@ TEST_F(Text, NumberListsStopAtTags) {
     EXPECT_TRUE(numbers.empty());
     EXPECT_FALSE(empty.fail());
 
+    for (const char* body : {"1 nan", "1 inf", "1e999"}) {  // no value that is not a number
+        std::istringstream bad(body);
+        EXPECT_ERROR(bad >> numbers, "readTag: failed to read data.") << body;
+    }
+
     std::istringstream comma("1, 2");
     EXPECT_EQ(errorOf([&] { comma >> numbers; }),
               "readTag: failed to read data.\nLine 1 in '' reads:\n '1||, 2'");
