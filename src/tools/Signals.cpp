@@ -15,6 +15,7 @@ ExitRoutines exitRoutines{[] {}, [] {}};
 
 /// A failure to save something must not keep the process from ending, nor go unmentioned.
 void runReportingErrors(void (*routine)()) {
+    if (!routine) return;  // not registered yet
     try {
         routine();
     } catch (const std::exception& error) {
