@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/Coordinates.h"
+#include "tools/Interpolation.h"
 #include "tools/Messages.h"
 #include "tools/StateRate.h"
 #include "tools/Time.h"

@@ -49,7 +49,7 @@ void Database::storePosition(OstrelBase* object) {
     Coordinate position;
     object->getAbsolute(object->getStartTime(), position);
     if (position.estimate) msg::error("Database::storePosition: Storing estimated position");
-    if (std::isnan(position.x) || std::isnan(position.y) || std::isnan(position.z)) {
+    if (position.hasNaN()) {
         msg::error("Database::storePosition: the position of " + object->getPath() +
                    " is not a number");
     }

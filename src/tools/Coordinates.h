@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <iosfwd>
 
 #include "tools/Messages.h"
 #include "tools/StateRate.h"
@@ -54,6 +55,10 @@ struct Coordinate {
     bool operator<=(const Coordinate& o) const { return precedes(o, z <= o.z); }
     bool operator>(const Coordinate& o) const { return o < *this; }
     bool operator>=(const Coordinate& o) const { return o <= *this; }
+
+    /// Whether any component is not a number. Such a position fits no ordering: callers that
+    /// store or index positions refuse it.
+    bool hasNaN() const { return std::isnan(x) || std::isnan(y) || std::isnan(z); }
 
     double sum() const { return x + y + z; }
     double squareSum() const { return x * x + y * y + z * z; }
@@ -130,5 +135,13 @@ struct MovingCoordinate {
 };
 
 inline Coordinate::Coordinate(const MovingCoordinate& entry) : Coordinate(entry.state) {}
+
+// As text: x, y and z separated by tabs; a MovingCoordinate adds its rate, and each of its six
+// numbers is followed by a tab. The readers take three numbers, or six for the position and the
+// rate, and leave the flags as they were.
+std::ostream& operator<<(std::ostream& out, const Coordinate& coordinate);
+std::ostream& operator<<(std::ostream& out, const MovingCoordinate& entry);
+std::istream& operator>>(std::istream& in, Coordinate& coordinate);
+std::istream& operator>>(std::istream& in, MovingCoordinate& entry);
 
 }  // namespace ostrel

@@ -1,6 +1,6 @@
 #include "tools/Interpolation.h"
 
-
+#include "tools/VectorMath.h"
 
 namespace ostrel {
 namespace {
@@ -12,9 +12,15 @@ void warnNoRange() {
 }
 
 /// The line's rule, written once for every value type; the operands are combined in this order.
+/// Without a range, the mean (which for States keeps the OR of the flags of y1 and y2).
 template <class X, class Y>
-Y alongLine(const X& x1, const X& x2, const X& x, const Y& y1, const Y& y2) {
-    return y1 + (y2 - y1) * (x - x1) / (x2 - x1);
+void alongLine(const X& x1, const X& x2, const X& x, const Y& y1, const Y& y2, Y& y, bool noRange) {
+    if (noRange) {
+        warnNoRange();
+        y = (y1 + y2) / 2.0;
+        return;
+    }
+    y = y1 + (y2 - y1) * (x - x1) / (x2 - x1);
 }
 
 State lengthOf(const Coordinate& c) { return {c.length(), false}; }
@@ -22,42 +28,22 @@ State lengthOf(const Coordinate& c) { return {c.length(), false}; }
 }  // namespace
 
 void linearInterpolation(double x1, double x2, double x, double y1, double y2, double& y) {
-    if (x1 == x2) {
-        warnNoRange();
-        y = (y1 + y2) / 2;
-        return;
-    }
-    y = alongLine(x1, x2, x, y1, y2);
+    alongLine(x1, x2, x, y1, y2, y, x1 == x2);
 }
 
 void linearInterpolation(const State& x1, const State& x2, const State& x, const State& y1,
                          const State& y2, State& y) {
-    if (x1.value == x2.value) {
-        warnNoRange();
-        y = (y1 + y2) / 2.0;
-        return;
-    }
-    y = alongLine(x1, x2, x, y1, y2);
+    alongLine(x1, x2, x, y1, y2, y, x1.value == x2.value);
 }
 
 void linearInterpolation(double x1, double x2, double x, const State& y1, const State& y2,
                          State& y) {
-    if (x1 == x2) {
-        warnNoRange();
-        y = (y1 + y2) / 2.0;
-        return;
-    }
-    y = y1 + (y2 - y1) * (x - x1) / (x2 - x1);
+    alongLine(x1, x2, x, y1, y2, y, x1 == x2);
 }
 
 void linearInterpolation(double x1, double x2, double x, const StateRate& y1, const StateRate& y2,
                          StateRate& y) {
-    if (x1 == x2) {
-        warnNoRange();
-        y = (y1 + y2) / 2.0;
-        return;
-    }
-    y = y1 + (y2 - y1) * (x - x1) / (x2 - x1);
+    alongLine(x1, x2, x, y1, y2, y, x1 == x2);
 }
 
 void linearInterpolation(const State& x1, const State& x2, const State& x, double y1, double y2,
@@ -96,10 +82,10 @@ void linearInterpolation(double x1, double x2, double x, const Coordinate& y1, c
     y.setLength(length);
 }
 
-void linearInterpolation(const Coordinate& p1, const Coordinate& p2, const Coordinate& p,
-                         double y1, double y2, double& y) {
-    const double a = (p1 - p).length();
-    const double b = a + (p2 - p).length();
+void linearInterpolation(const Coordinate& p1, const Coordinate& p2, const Coordinate& p, double y1,
+                         double y2, double& y) {
+    const double a = vectorlength(p1, p);
+    const double b = a + vectorlength(p2, p);
     if (b == 0) {
         warnNoRange();
         y = (y1 + y2) * 0.5;

@@ -15,6 +15,7 @@ ExitRoutines exitRoutines{[] {}, [] {}};
 
 /// A failure to save something must not keep the process from ending, nor go unmentioned.
 void runReportingErrors(void (*routine)()) {
+    if (!routine) return;  // not registered yet
     try {
         routine();
     } catch (const std::exception& error) {
@@ -37,7 +38,16 @@ bool userWantsToStop() {
     }
 }
 
+/// Only notes the signal: acting on it here could find the run in the middle of an allocation.
+/// A second one that arrives before the first was acted on means that the run reaches no safe
+/// point, and it ends the process at once, as if no handler were installed. SIGTERM replaces a
+/// SIGINT that is still waiting.
 void noteSignal(int signal) {
+    if (pendingSignal == signal) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
     if (pendingSignal != SIGTERM) pendingSignal = signal;
 }
 
@@ -63,8 +73,14 @@ bool isIgnored(int signal) {
 
 }  // namespace
 
-void defineSignals(ExitRoutines routines) {
-    exitRoutines = routines;
+void setExitRoutines(ExitRoutines routines) { exitRoutines = routines; }
+
+int defineSignals(ExitRoutines routines) {
+    setExitRoutines(routines);
+    return defineSignals();
+}
+
+int defineSignals() {
     for (const int signal : {SIGINT, SIGTERM}) {
         if (!isIgnored(signal)) install(signal, noteSignal, 0);
     }
@@ -76,6 +92,7 @@ void defineSignals(ExitRoutines routines) {
     stack.ss_size = spareStack.size();
     sigaltstack(&stack, nullptr);
     install(SIGSEGV, on_segfault, SA_ONSTACK);
+    return 0;
 }
 
 void signalHandler(int signal) {

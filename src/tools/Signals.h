@@ -4,17 +4,24 @@
 
 namespace ostrel {
 
-/// What a stop by signal does before the process aborts.
+/// What a stop by signal does before the process aborts. The output modules provide both; until
+/// they do, nothing is written.
 struct ExitRoutines {
-    void (*writeWarnings)();
-    void (*exitRoutine)();  ///< completes the output files
+    void (*writeWarnings)();  ///< the warning summary
+    void (*exitRoutine)();    ///< completes the output files, writes the execution time
 };
 
-/// Installs the handlers of SIGINT, SIGTERM and SIGSEGV. A signal that the process was told to
-/// ignore stays ignored.
-void defineSignals(ExitRoutines routines);
+/// Registers the routines that the handlers call.
+void setExitRoutines(ExitRoutines routines);
 
-/// Acts on a SIGINT or SIGTERM. Returns only if the user chooses to go on.
+/// Installs the handlers of SIGINT, SIGTERM and SIGSEGV; answers 0. A signal that the process
+/// was told to ignore stays ignored. SIGINT and SIGTERM are only noted when they arrive, and acted
+/// on at the next pollSignals(), where the run can safely be suspended or ended.
+int defineSignals();
+int defineSignals(ExitRoutines routines);
+
+/// Acts on a SIGINT or SIGTERM: the warning summary, and for SIGINT the question whether to stop.
+/// Returns only if the user chooses to go on; otherwise it completes the outputs and aborts.
 void signalHandler(int signal);
 
 /// The signal that has arrived and not been acted on yet, or 0.

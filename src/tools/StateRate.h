@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <compare>
+#include <iosfwd>
 
 namespace ostrel {
 
@@ -44,6 +45,9 @@ struct StateRate {
     State state;
     State rate{0, true};  // not computed yet
 
+    StateRate() = default;
+    StateRate(State value, State change) : state(value), rate(change) {}
+
     friend bool operator==(const StateRate&, const StateRate&) = default;
 
     friend StateRate operator+(const StateRate& a, const StateRate& b) {
@@ -64,5 +68,13 @@ struct StateRate {
 };
 
 inline State::State(const StateRate& entry) : State(entry.state) {}
+
+// As text: the value only, and the value, a tab and the rate; no flags. The readers take the
+// numbers of a body: one, or a value and a flag for a State; one to three (value, rate, flag of
+// the value) for a StateRate. They leave flags that the text does not give as they were.
+std::ostream& operator<<(std::ostream& out, const State& state);
+std::ostream& operator<<(std::ostream& out, const StateRate& entry);
+std::istream& operator>>(std::istream& in, State& state);
+std::istream& operator>>(std::istream& in, StateRate& entry);
 
 }  // namespace ostrel

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "tools/Comments.h"
+
 namespace ostrel {
 namespace {
 
@@ -96,5 +98,163 @@ std::optional<Number> takeNumber(std::string_view& text) {
 
 template std::optional<double> takeNumber(std::string_view&);
 template std::optional<int> takeNumber(std::string_view&);
+
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+constexpr int endOfInput = std::istream::traits_type::eof();
+
+bool endsWord(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '<' || c == '=' || c == '>';
+}
+bool isMark(int c) { return c == '<' || c == '=' || c == '>'; }
+bool isLineWhiteSpace(int c) { return c == '\n' || c == ' ' || c == '\t'; }
+
+/// Whether the stream holds no further character; sets the end-of-input state if so.
+bool atEnd(std::istream& in) {
+    if (in.eof()) return true;
+    if (in.rdbuf()->sgetc() != endOfInput) return false;
+    in.setstate(std::ios::eofbit);
+    return true;
+}
+
+[[noreturn]] void failAt(std::istream& in, const std::string& message) {
+    msg::error(message + filePosition(in, ""));
+}
+
+}  // namespace
+
+void skipWhiteSpace(std::istream& in) {
+    if (!in.eof()) in >> std::ws;
+}
+
+void getWord(std::istream& in, std::string& word, char& delimiter) {
+    if (in.fail()) msg::error("getWord: Received stream with failbit set");
+    word.clear();
+    skipWhiteSpace(in);
+    int c = endOfInput;
+    while ((c = in.get()) != endOfInput && !endsWord(c)) word += static_cast<char>(c);
+    if (c != endOfInput) delimiter = static_cast<char>(c);
+    if (word.empty()) {
+        if (c != endOfInput) in.unget();
+        failAt(in, "getWord: No text found before non white space delimiter.");
+    }
+    if (!isMark(c)) {
+        in >> std::ws;  // at the end of the input this fails the stream, as it should
+        const int next = in.peek();
+        delimiter = static_cast<char>(next);
+        if (isMark(next)) in.get();
+    }
+    if (in.fail()) msg::error("getWord: Failbit in stream is set after trying to read a word");
+}
+
+void getWord(std::istream& in, std::string& word) {
+    char delimiter = 0;
+    getWord(in, word, delimiter);
+}
+
+std::istream& readFreeText(std::istream& in, std::string& text) {
+    if (in.fail()) msg::error(">>string: Received stream with failbit set");
+    skipWhiteSpace(in);
+    while (!atEnd(in) && in.peek() != '<') {
+        const char c = static_cast<char>(in.get());
+        if (c != '\n') text += c;
+    }
+    while (!text.empty() && isLineWhiteSpace(text.back())) text.pop_back();
+    if (text.empty()) failAt(in, ">>std::string: missing string.");
+    return in;
+}
+
+void getQuotedString(std::istream& in, std::string& value) {
+    value.clear();
+    skipWhiteSpace(in);
+    const std::istream::pos_type opening = in.tellg();
+    const int quote = in.get();
+    if (quote != '"' && quote != '\'') failAt(in, "getQuotedString: expected opening quote.");
+    std::getline(in, value, static_cast<char>(quote));
+    if (in.fail()) failAt(in, "getQuotedString: error occured");
+    if (in.eof()) {
+        in.clear();
+        in.seekg(opening);
+        failAt(in, "getQuotedString: missing matching quote?");
+    }
+}
+
+namespace {
+
+struct LastLine {
+    unsigned count = 0;
+    std::streamoff start = 0;
+    std::string text;
+};
+
+/// Rereads the input from its start, line by line, while the next line starts before `end`.
+LastLine linesBefore(std::istream& in, std::streamoff end) {
+    LastLine last;
+    in.seekg(0);
+    std::string line;
+    for (std::streamoff start = 0; start < end && std::getline(in, line); start = in.tellg()) {
+        last = {last.count + 1, start, line};
+        if (in.eof()) break;
+    }
+    return last;
+}
+
+}  // namespace
+
+unsigned lineNumber(std::istream& in) {
+    const std::istream::pos_type position = in.tellg();
+    if (position < 0) return 0;
+    const LastLine last = linesBefore(in, position);
+    in.clear();
+    in.seekg(position);
+    return last.count;
+}
+
+std::string filePosition(std::istream& in, std::string_view fileName) {
+    in.clear();
+    std::streamoff position = in.tellg();
+    if (position < 0) position = 0;
+    while (position > 0 && isLineWhiteSpace(in.seekg(position).peek())) --position;
+    in.clear();
+
+    LastLine last = linesBefore(in, position);
+    in.clear();
+    in.seekg(position);
+    const std::streamoff column = position - last.start;
+    if (static_cast<std::streamoff>(last.text.size()) >= column) {
+        last.text.insert(static_cast<std::size_t>(column), "||");
+        trim(last.text);
+    }
+    return "\nLine " + std::to_string(last.count) + " in '" + std::string(fileName) +
+           "' reads:\n '" + last.text + "'";
+}
+
+std::istream& operator>>(std::istream& in, std::vector<double>& numbers) {
+    if (in.fail()) msg::error(">>vector<double>: error on received input stream");
+    numbers.clear();
+    skipWhiteSpace(in);
+    while (!atEnd(in)) {
+        skipWhiteSpace(in);
+        if (atEnd(in)) break;
+        if (in.peek() == '<') {
+            std::int64_t length = 0;
+            if (!peek4comment(in, length)) break;
+            in.seekg(length, std::ios::cur);
+            continue;
+        }
+        in.clear();
+        double number = 0;
+        if (!(in >> number)) {
+            in.clear();
+            failAt(in, "readTag: failed to read data.");
+        }
+        skipWhiteSpace(in);
+        numbers.push_back(number);
+    }
+    return in;
+}
 
 }  // namespace ostrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,44 @@
 namespace ostrel {
 
 inline bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Readers of model text. Each raises its error through msg::error; none returns an error code.
+
+/// The next word: text up to a blank, tab, line end, "<", "=" or ">". `delimiter` gets the "<",
+/// "=" or ">" that ends the word, possibly after blanks, which is then consumed; otherwise the
+/// first character of what follows, which stays in the stream.
+void getWord(std::istream& in, std::string& word, char& delimiter);
+void getWord(std::istream& in, std::string& word);
+
+/// Free text up to the next "<" or the end, appended to `text`; line ends are dropped and trailing
+/// blanks removed. Nothing at all is an error.
+std::istream& readFreeText(std::istream& in, std::string& text);
+
+/// The same as readFreeText(). Beware: in namespace ostrel `in >> text` means this, not a word.
+inline std::istream& operator>>(std::istream& in, std::string& text) {
+    return readFreeText(in, text);
+}
+
+/// A value in single or double quotes, which has no escapes.
+void getQuotedString(std::istream& in, std::string& value);
+
+/// The number of lines before the one that holds the read position.
+unsigned lineNumber(std::istream& in);
+
+/// What input errors append: the line number, the file and the line with "||" at the failure.
+/// Moves the read position back over line white space.
+std::string filePosition(std::istream& in, std::string_view fileName);
+
+/// The numbers of an element's body, up to the end or a "<" that opens no comment.
+std::istream& operator>>(std::istream& in, std::vector<double>& numbers);
+
+/// Skips standard white space; unlike std::ws it leaves a stream at its end unfailed.
+void skipWhiteSpace(std::istream& in);
+
+/// Orders pointers to texts by the texts, as the children of an object are ordered.
+struct LessStringPointer {
+    bool operator()(const std::string* a, const std::string* b) const { return *a < *b; }
+};
 
 std::string& ltrim(std::string& text);
 std::string& rtrim(std::string& text);

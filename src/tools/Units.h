@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,11 @@ struct Unit {
     /// The name with exponents, for axis labels: "g/cm2" gives "g cm^-2*".
     std::string formattedName() const;
 };
+
+/// The name only.
+std::ostream& operator<<(std::ostream& out, const Unit& unit);
+/// A word, as getWord() takes it, looked up in the registry.
+std::istream& operator>>(std::istream& in, Unit& unit);
 
 /// All units known to the process. References to them stay valid for the whole run.
 class UnitRegistry {
