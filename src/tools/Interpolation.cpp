@@ -1,7 +1,5 @@
 #include "tools/Interpolation.h"
 
-
-
 namespace ostrel {
 namespace {
 
@@ -96,8 +94,8 @@ void linearInterpolation(double x1, double x2, double x, const Coordinate& y1, c
     y.setLength(length);
 }
 
-void linearInterpolation(const Coordinate& p1, const Coordinate& p2, const Coordinate& p,
-                         double y1, double y2, double& y) {
+void linearInterpolation(const Coordinate& p1, const Coordinate& p2, const Coordinate& p, double y1,
+                         double y2, double& y) {
     const double a = (p1 - p).length();
     const double b = a + (p2 - p).length();
     if (b == 0) {

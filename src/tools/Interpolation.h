@@ -33,8 +33,8 @@ void linearInterpolation(double x1, double x2, double x, const Coordinate& y1, c
                          Coordinate& y, bool correctLength);
 /// By distance: y1 at p1, y2 at p2, and at p the share a / (a + b) of the way from y1 to y2, where
 /// a and b are the distances of p from p1 and p2. p need not lie between them.
-void linearInterpolation(const Coordinate& p1, const Coordinate& p2, const Coordinate& p,
-                         double y1, double y2, double& y);
+void linearInterpolation(const Coordinate& p1, const Coordinate& p2, const Coordinate& p, double y1,
+                         double y2, double& y);
 
 /// Keys within this of a requested key answer for it (days, for histories).
 inline constexpr double interpolationTolerance = 1e-5;
