@@ -110,6 +110,19 @@ private:
     std::vector<Record> records_;
 };
 
+/// Lets go of the entries before `cut`, keeping what later requests need: the entry at or just
+/// before the cut, so that times from the cut on still interpolate, and the newest entry that is
+/// not an estimate, from which integration goes on.
+template <class Value>
+void discardBefore(History<Value>& history, Time cut) {
+    if (history.empty()) return;
+    std::size_t keepFrom = history.lowerBound(cut);
+    if (keepFrom > 0 && (keepFrom == history.size() || history.time(keepFrom) > cut)) --keepFrom;
+    std::size_t sure = history.newestIndex();
+    while (sure > 0 && history[sure].state.estimate) --sure;
+    history.eraseBefore(std::min(keepFrom, sure));
+}
+
 /// The value at time t, from the stored entries on either side of it. An entry less than
 /// timeTolerance after t is taken as stored; nothing is extrapolated.
 template <class Value>

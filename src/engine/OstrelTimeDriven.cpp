@@ -177,4 +177,15 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
 template void OstrelTimeDriven::integrate_(Time, History<StateRate>&);
 template void OstrelTimeDriven::integrate_(Time, History<MovingCoordinate>&);
 
+template <class Value>
+void OstrelTimeDriven::collectGarbage_(Time t, History<Value>& history) {
+    if (!garbageCollectionIsOn() || history.empty()) return;
+    const Time newest = history.newestTime();
+    const Time cut = std::min({t, newest, newest - 5 * maxTimeStep()});
+    if (cut > getStartTime()) discardBefore(history, cut);
+}
+
+template void OstrelTimeDriven::collectGarbage_(Time, History<StateRate>&);
+template void OstrelTimeDriven::collectGarbage_(Time, History<MovingCoordinate>&);
+
 }  // namespace ostrel

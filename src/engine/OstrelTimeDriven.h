@@ -53,6 +53,9 @@ protected:
     /// Brings the history up to the wall time for t.
     template <class Value>
     void integrate_(Time t, History<Value>& history);
+    /// Lets go of the history before the newest time less five maximum steps, or before t.
+    template <class Value>
+    void collectGarbage_(Time t, History<Value>& history);
 
     /// 0 idle, 1 integrating, -1 computing its first rate directly.
     int evaluationState_ = 0;

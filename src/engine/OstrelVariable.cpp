@@ -182,19 +182,7 @@ Time OstrelVariable::lastTimeStep() {
     return history_.time(n - 1) - history_.time(n - 2);
 }
 
-void OstrelVariable::collectGarbage(Time t) {
-    if (!garbageCollectionIsOn()) return;
-    const Time newest = history_.newestTime();
-    const Time cut = std::min({t, newest, newest - 5 * maxTimeStep()});
-    if (!(cut > getStartTime())) return;
-    // Keep the entry at or just before the cut, so that times from the cut on still interpolate.
-    std::size_t keepFrom = history_.lowerBound(cut);
-    if (keepFrom > 0 && (keepFrom == history_.size() || history_.time(keepFrom) > cut)) --keepFrom;
-    // and the newest entry that is not an estimate, from which integration goes on.
-    std::size_t sure = history_.newestIndex();
-    while (sure > 0 && history_[sure].state.estimate) --sure;
-    history_.eraseBefore(std::min(keepFrom, sure));
-}
+void OstrelVariable::collectGarbage(Time t) { collectGarbage_(t, history_); }
 
 void OstrelVariable::getTime(double y, Time& time, Time lo, Time hi) {
     if (garbageCollectionIsOn()) {

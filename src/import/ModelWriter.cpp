@@ -2,6 +2,7 @@
 
 #include "engine/Database.h"
 #include "engine/OstrelDynamic.h"
+#include "engine/OstrelPoint.h"
 #include "engine/OstrelTimeDriven.h"
 #include "engine/OstrelVariable.h"
 
@@ -19,5 +20,6 @@ void OstrelExternal::dumpXML(TextWriter& out) {
 }
 void OstrelTimeDriven::dumpXML(TextWriter& out) { OstrelDynamic::dumpXML(out); }
 void OstrelVariable::dumpXML(TextWriter& out) { OstrelTimeDriven::dumpXML(out); }
+void OstrelPoint::dumpXML(TextWriter& out) { OstrelTimeDriven::dumpXML(out); }
 
 }  // namespace ostrel
