@@ -2,8 +2,8 @@
 
 #include "engine/Database.h"
 #include "engine/OstrelLink.h"
-#include "engine/TreeFixture.h"
 #include "support/Expect.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {

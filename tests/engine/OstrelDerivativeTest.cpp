@@ -2,8 +2,8 @@
 
 #include "engine/Framework.h"
 #include "engine/ObjectGenerator.h"
-#include "engine/TreeFixture.h"
 #include "support/Expect.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {

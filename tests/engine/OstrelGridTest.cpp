@@ -1,7 +1,7 @@
 #include "engine/OstrelGrid.h"
 
-#include "engine/TreeFixture.h"
 #include "support/Expect.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {

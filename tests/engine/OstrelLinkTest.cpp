@@ -5,8 +5,8 @@
 
 #include "engine/Database.h"
 #include "engine/OstrelTable.h"
-#include "engine/TreeFixture.h"
 #include "support/Expect.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {

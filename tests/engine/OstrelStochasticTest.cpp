@@ -6,8 +6,8 @@
 
 #include "engine/Database.h"
 #include "engine/RandomEngine.h"
-#include "engine/TreeFixture.h"
 #include "support/Expect.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {
@@ -38,7 +38,7 @@ Moments momentsOf(int n, Draw draw) {
 class StochasticTest : public TreeTest {
 protected:
     StochasticTest() {
-        controls = plain(origin(), "simulationControls");
+        controls = origin()->getChildren().existing(Name("simulationControls"));
         seedRandomEngine(20240611);
     }
     void samplesPerAnswer(int n) {

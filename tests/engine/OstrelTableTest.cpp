@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/Framework.h"
-#include "engine/TreeFixture.h"
 #include "support/Expect.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {
