@@ -12,6 +12,10 @@ std::vector<Request>& requests() {
     return list;
 }
 
+void PrintTo(const Request& request, std::ostream* out) {
+    *out << request.name << ' ' << request.what << ' ' << request.t;
+}
+
 void Recorder::get(Time t, double& out) {
     requests().push_back({getName(), "value", t});
     out = 10 * t;

@@ -75,6 +75,7 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 std::vector<Request>& requests();
+void PrintTo(const Request& request, std::ostream* out);
 
 /// An object of any kind name that answers value = 10 * t + the y of the place asked for,
 /// rate 0.5 and position (t, 0, 0), and notes each request.
