@@ -47,8 +47,7 @@ protected:
 
 TEST_F(TableTest, WritesEveryNumberAndVariableDownToTheSearchingDepth) {
     // Positions, texts, plain containers, templates and parameter sections give no row.
-    EXPECT_EQ(tableAt(2), header +
-                              row("inner", "2.000\t20.00000000\tNA\t\"g\"\t\"//box\"") +
+    EXPECT_EQ(tableAt(2), header + row("inner", "2.000\t20.00000000\tNA\t\"g\"\t\"//box\"") +
                               row("growth", "2.000\t20.00000000\t0.50000000\t\"cm/day\"\t\"/\"") +
                               row("length", "2.000\t1.50000000\tNA\t\"cm\"\t\"/\"") + "\n");
 }
@@ -58,10 +57,10 @@ TEST_F(TableTest, WritesOnlyRequestedNamesWhereverTheyStandAndLeavesSkippedSubtr
     new TestText("skipTheseVariables", settings_, "deeper");
     new Recorder("inner", &container("other", origin()), "OstrelVariable", "g");
     new TestInteger("searchingDepth", &container("deeper", origin()), 0);
-    EXPECT_EQ(tableAt(0.25),
-              header + row("inner", "0.250\t2.50000000\tNA\t\"g\"\t\"//box\"") +
-                  row("length", "0.250\t1.50000000\tNA\t\"cm\"\t\"/\"") +
-                  row("inner", "0.250\t2.50000000\t0.50000000\t\"g\"\t\"//other\"") + "\n");
+    EXPECT_EQ(tableAt(0.25), header + row("inner", "0.250\t2.50000000\tNA\t\"g\"\t\"//box\"") +
+                                 row("length", "0.250\t1.50000000\tNA\t\"cm\"\t\"/\"") +
+                                 row("inner", "0.250\t2.50000000\t0.50000000\t\"g\"\t\"//other\"") +
+                                 "\n");
 }
 
 TEST_F(TableTest, AddsSixDepthRowsForSoilTemperature) {
@@ -69,10 +68,11 @@ TEST_F(TableTest, AddsSixDepthRowsForSoilTemperature) {
     new TestText("requestedVariables", settings_, "nothing");
     std::string expected = header;
     const std::vector<std::pair<std::string, std::string>> depths{
-        {"a 0cm", "10.00000000"}, {"b 5cm", "5.00000000"},    {"c 10cm", "0.00000000"},
+        {"a 0cm", "10.00000000"},   {"b 5cm", "5.00000000"},    {"c 10cm", "0.00000000"},
         {"d 20cm", "-10.00000000"}, {"e 50cm", "-40.00000000"}, {"f 200cm", "-190.00000000"}};
     for (const auto& [label, value] : depths) {
-        expected += row("soilTemperature" + label, "1.000\t" + value + "\t0.00000000\t\"g\"\t\"//environment\"");
+        expected += row("soilTemperature" + label,
+                        "1.000\t" + value + "\t0.00000000\t\"g\"\t\"//environment\"");
     }
     EXPECT_EQ(tableAt(1), expected + "\n");
 }

@@ -67,10 +67,10 @@ TEST_F(WalkingModulesTest, PrimingAsksForPotentialOptimalAndMinimalQuantitiesFou
     PrimeModel prime;
     prime.initialize();
     prime.run(0.5);
-    EXPECT_THAT(requests(), UnorderedElementsAre(
-                                Request{"potentialTranspiration", "value", 0.5},
-                                Request{"leafOptimalNutrientContent", "value", 0.5},
-                                Request{"plantMinimalNutrientContent", "value", 0.5}));
+    EXPECT_THAT(requests(),
+                UnorderedElementsAre(Request{"potentialTranspiration", "value", 0.5},
+                                     Request{"leafOptimalNutrientContent", "value", 0.5},
+                                     Request{"plantMinimalNutrientContent", "value", 0.5}));
     EXPECT_EQ(warningCount("PrimeModel: This is an experimental module, which I think makes no "
                            "real difference."),
               1);
