@@ -18,9 +18,9 @@ std::string row(const std::string& name, const std::string& rest) {
     return "\n\"" + quoted + "\t" + rest;
 }
 
-class TableTest : public ExportFixture {
+class TabledOutputTest : public ExportFixture {
 protected:
-    TableTest() {
+    TabledOutputTest() {
         OstrelBase& settings = block("table", 0, 1, 1);
         new TestInteger("searchingDepth", &settings, 2);
         settings_ = &settings;
@@ -45,14 +45,14 @@ protected:
     OstrelBase* settings_ = nullptr;
 };
 
-TEST_F(TableTest, WritesEveryNumberAndVariableDownToTheSearchingDepth) {
+TEST_F(TabledOutputTest, WritesEveryNumberAndVariableDownToTheSearchingDepth) {
     // Positions, texts, plain containers, templates and parameter sections give no row.
     EXPECT_EQ(tableAt(2), header + row("inner", "2.000\t20.00000000\tNA\t\"g\"\t\"//box\"") +
                               row("growth", "2.000\t20.00000000\t0.50000000\t\"cm/day\"\t\"/\"") +
                               row("length", "2.000\t1.50000000\tNA\t\"cm\"\t\"/\"") + "\n");
 }
 
-TEST_F(TableTest, WritesOnlyRequestedNamesWhereverTheyStandAndLeavesSkippedSubtreesOut) {
+TEST_F(TabledOutputTest, WritesOnlyRequestedNamesWhereverTheyStandAndLeavesSkippedSubtreesOut) {
     new TestText("requestedVariables", settings_, " length,\ninner ,tooDeep,hidden,");
     new TestText("skipTheseVariables", settings_, "deeper");
     new Recorder("inner", &container("other", origin()), "OstrelVariable", "g");
@@ -63,7 +63,7 @@ TEST_F(TableTest, WritesOnlyRequestedNamesWhereverTheyStandAndLeavesSkippedSubtr
                                  "\n");
 }
 
-TEST_F(TableTest, AddsSixDepthRowsForSoilTemperature) {
+TEST_F(TabledOutputTest, AddsSixDepthRowsForSoilTemperature) {
     new Recorder("soilTemperature", &container("environment", origin()), "OstrelBase", "g");
     new TestText("requestedVariables", settings_, "nothing");
     std::string expected = header;
@@ -77,7 +77,7 @@ TEST_F(TableTest, AddsSixDepthRowsForSoilTemperature) {
     EXPECT_EQ(tableAt(1), expected + "\n");
 }
 
-TEST_F(TableTest, PadsNamesOnlyUpTo35CharactersAndWritesOtherModulesRowsAsGiven) {
+TEST_F(TabledOutputTest, PadsNamesOnlyUpTo35CharactersAndWritesOtherModulesRowsAsGiven) {
     const std::string longName(40, 'n');
     new TestNumber(longName, &origin(), 2);
     new TestText("requestedVariables", settings_, longName);
@@ -91,13 +91,13 @@ TEST_F(TableTest, PadsNamesOnlyUpTo35CharactersAndWritesOtherModulesRowsAsGiven)
                   "\n\"zone\"\t0.500\t1.25000000\t-2.00000000\t\"cm\"\t\"/somewhere\"\n");
 }
 
-TEST_F(TableTest, NeedsTheSearchingDepth) {
+TEST_F(TabledOutputTest, NeedsTheSearchingDepth) {
     delete settings_->getChildren().existing(Name("searchingDepth"));
     Table table;
     EXPECT_ERROR(table.initialize(), "Database::get: Object 'searchingDepth'");
 }
 
-TEST_F(TableTest, FailsNamingTheFileWhenItCannotBeWritten) {
+TEST_F(TabledOutputTest, FailsNamingTheFileWhenItCannotBeWritten) {
     std::filesystem::create_symlink("/dev/full", "tabled_output.tab");
     Table table;
     table.initialize();
