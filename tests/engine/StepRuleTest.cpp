@@ -13,9 +13,7 @@ namespace {
 class StepRule final : public IntegrationBase {
 public:
     std::string getName() const override { return "stepRule"; }
-    void startStep(History<StateRate>& history, Time dt) {
-        predictor_ = std::make_unique<SimplePredictor>(history, dt);
-    }
+    void startStep(History<StateRate>& history, Time dt) { predictor_.emplace(history, dt); }
 };
 
 const AutoRegister registered{{"stepRule", newInstantiation<StepRule>}};
