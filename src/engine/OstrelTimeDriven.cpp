@@ -6,6 +6,7 @@
 #include "engine/Framework.h"
 #include "engine/ObjectGenerator.h"
 #include "tools/Messages.h"
+#include "tools/Signals.h"
 
 namespace ostrel {
 
@@ -169,6 +170,7 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
             integrationMethod_->integrate(history, function);
             dropRepeatedRest(history);
             releaseDependents();
+            pollSignals();  // a long catch-up still answers an interrupt promptly
         }
     }
     evaluationState_ = 0;

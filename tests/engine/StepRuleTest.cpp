@@ -4,7 +4,7 @@
 #include "engine/IntegrationBase.h"
 #include "engine/OstrelVariable.h"
 #include "support/Expect.h"
-#include "support/TestTree.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {
@@ -23,9 +23,7 @@ const AutoRegister registered{{"stepRule", newInstantiation<StepRule>}};
 class StepRuleTest : public TreeTest {
 protected:
     StepRuleTest() {
-        plain("integrationParameters", plain("simulationControls"));
-        variable_ =
-            new OstrelVariable(Name("v"), origin_.get(), "doNothing", "stepRule", Unit("na"), 0);
+        variable_ = new OstrelVariable(Name("v"), origin(), "doNothing", "stepRule", Unit("na"), 0);
         rule_ = static_cast<StepRule*>(&variable_->integrationMethod());
         DerivativeBase unused(variable_);
         rule_->initiate(variable_, unused);
