@@ -104,7 +104,8 @@ TEST_F(VoxelImageTest, SummaryOfAnEmptyZoneIsZero) {
     OstrelBase& primary = root(plant("bean", "bean", Coordinate()), "primaryRoot", Coordinate(),
                                {{0, -20, 0}, {0, -21, 0}}, 0.2);  // below the grid box
     everyNode(primary, "nitrate/radiusDepletionZone", 0.5);
-    new OstrelConstant<int>(Name("searchingDepth"), &this->block("table"), 0, UnitRegistry::noUnit(), 0);
+    new OstrelConstant<int>(Name("searchingDepth"), &this->block("table"), 0,
+                            UnitRegistry::noUnit(), 0);
     Table table;
     RawImage module;
     modules() = {&table, &module};
