@@ -42,6 +42,7 @@ public:
 
 protected:
     void setMultiplier(OstrelBase* multiplier) { multiplier_ = multiplier; }
+    void setGarbageCollection(bool on) { garbageCollection_ = on; }
 
 private:
     std::unique_ptr<DerivativeBase> rateCalculator_;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <type_traits>
+
+#include "engine/OstrelDynamic.h"
+#include "engine/ValueTypes.h"
+
+namespace ostrel {
+
+/// A value that its model function computes directly at the time asked for, without a history.
+/// The last answer is kept, so that asking again at the same time costs nothing; a number or
+/// position that rests on an estimate of another object is not kept, so that it is computed
+/// again. Numbers and positions are scaled by the child "multiplier", have a rate by finite
+/// differences and can be searched for the time at which they reach a target.
+template <class T, bool Interpolatable = is_interpolatable_v<T>>
+class OstrelDerivative final : public OstrelDynamic {
+    static constexpr bool isNumber = std::is_same_v<T, double>;
+    static constexpr bool isPosition = std::is_same_v<T, Coordinate>;
+    static constexpr bool hasValue = !std::is_same_v<T, bool>;
+
+public:
+    OstrelDerivative(Name name, OstrelBase* parent, std::string_view function, const Unit& unit,
+                     Time startTime, Time endTime = 0);
+    OstrelDerivative(OstrelBase* parent, Time t, const OstrelDerivative& source);
+
+    std::string getType() const override {
+        return std::string("OstrelDerivative<") + valueTypeWord<T>() + ">";
+    }
+
+    using OstrelDynamic::get;
+    using OstrelDynamic::getRate;
+    void get(Time t, int& out) override;
+    void get(Time t, std::string& out) override;
+    void getRate(Time t, double& out) override;
+    void get(Time t, Coordinate& out) override;
+    void getRate(Time t, Coordinate& out) override;
+    void get(Time t, double& out) override;
+    void get(Time t, const Coordinate& position, double& out) override;
+    void getTime(const Coordinate& target, Time& t, Time lower, Time upper) override;
+    void getTime(double target, Time& t, Time lower, Time upper) override;
+    OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
+
+private:
+    /// The value at t, from the cache when it holds t.
+    T valueAt_(Time t) requires(hasValue);
+    T rateAt_(Time t) requires(Interpolatable);
+    void findTime(const T& target, Time& time, Time lower, Time upper) requires(Interpolatable);
+
+    bool cached_ = false;  // whether lastValue_ holds anything
+    Time lastTime_ = -1;
+    T lastValue_{};
+};
+
+extern template class OstrelDerivative<double>;
+extern template class OstrelDerivative<int>;
+extern template class OstrelDerivative<bool>;
+extern template class OstrelDerivative<std::string>;
+extern template class OstrelDerivative<Coordinate>;
+
+}  // namespace ostrel

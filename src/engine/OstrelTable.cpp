@@ -1,0 +1,226 @@
+#include "engine/OstrelTable.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "engine/Database.h"
+#include "engine/DegreeDays.h"
+#include "tools/Interpolation.h"
+#include "tools/Messages.h"
+#include "tools/Text.h"
+
+namespace ostrel {
+namespace {
+
+constexpr double keyTolerance = 1e-5;
+/// Answers further than this after the last key count as estimates (key units).
+constexpr double estimatedBeyond = 0.1;
+/// Answers further than this after the last key are warned about (key units).
+constexpr double warnedBeyond = 0.2 + 1e-5;
+/// The rate is the slope between t - this and t + this.
+constexpr double rateHalfInterval = 0.1;
+/// Garbage collection leaves at least this many rows, and starts only above twice as many.
+constexpr std::size_t rowsKept = 5;
+constexpr std::size_t rowsBeforeCollection = 10;
+
+bool isTimeUnit(const Unit& unit) {
+    return unit.name == Name("day") || unit.name == Name("degreesC.day");
+}
+
+}  // namespace
+
+template <class T>
+OstrelTable<T>::OstrelTable(Name name, OstrelBase* parent, std::string_view function,
+                            const Unit& unit, Time startTime, Time endTime,
+                            std::string_view column1Name, const Unit& column1Unit)
+    : OstrelDynamic(name, parent, function, unit, startTime, endTime),
+      nameColumn1_(column1Name),
+      unitColumn1_(column1Unit) {
+    garbageCollectionOff();
+}
+
+template <class T>
+OstrelTable<T>::OstrelTable(OstrelBase* parent, Time t, const OstrelTable& source)
+    : OstrelDynamic(parent, t, source),
+      values_(source.values_),
+      nameColumn1_(source.nameColumn1_),
+      unitColumn1_(source.unitColumn1_),
+      interpolation_(source.interpolation_) {
+    // Copies of time tables are filled during the run, so their old rows may go.
+    if (unitColumn1_.name == Name("day")) setGarbageCollection(true);
+}
+
+template <class T>
+OstrelBase* OstrelTable<T>::createAcopy(OstrelBase* parent, Time t) const {
+    return new OstrelTable(parent, t, *this);
+}
+
+template <class T>
+void OstrelTable<T>::setInterpolationMethod(std::string_view name) {
+    if (name == "step") {
+        interpolation_ = Interpolation::step;
+    } else if (name == "linear") {
+        interpolation_ = Interpolation::linear;
+    } else {
+        msg::error("OstrelTable: unknown interpolation method '" + std::string(name) + "' for '" +
+                   getPath() + "'. Use linear or step.");
+    }
+}
+
+template <class T>
+void OstrelTable<T>::set(double x, double y) {
+    values_[x] = y;
+}
+
+template <class T>
+void OstrelTable<T>::requireRows() {
+    if (!values_.empty()) return;
+    if (DerivativeBase* function = getRateCalculator()) {
+        double ignored = 0;
+        function->calculate(getStartTime(), ignored);
+    }
+    if (values_.empty()) msg::error("OstrelTable: Table '" + getPath() + "' is empty.");
+}
+
+template <class T>
+double OstrelTable<T>::scaled(double value) {
+    if (multiplierPending_ && !multiplier()) {
+        OstrelBase* const found = getChildren().existing(Name("multiplier"));
+        if (found) {
+            setMultiplier(found);
+        } else {
+            multiplierPending_ = false;
+        }
+    }
+    // Asked without a time, like the multiplier of a number constant: kept on purpose.
+    if (multiplierPending_) {
+        double scale = 0;
+        multiplier()->get(scale);
+        value *= scale;
+    }
+    return value;
+}
+
+template <class T>
+double OstrelTable<T>::lookUp(double x) {
+    const auto first = values_.begin();
+    const auto last = std::prev(values_.end());
+    if (x < first->first) {
+        if (first->first - x > keyTolerance) {
+            msg::warning("OstrelTable:get: extrapolation requested in table: " + getName() +
+                         ". Requested value: " + convertToString(x) +
+                         ". Min value: " + convertToString(first->first) +
+                         ". Max value: " + convertToString(last->first) +
+                         ". StartTime: " + convertToString(getStartTime()) +
+                         ". Table size: " + std::to_string(values_.size()));
+        }
+        return first->second;
+    }
+    if (x - keyTolerance > last->first) {
+        double y = last->second;
+        if (values_.size() > 2 && interpolation_ == Interpolation::linear) {
+            const auto before = std::prev(last);
+            linearInterpolation(before->first, last->first, x, before->second, last->second, y);
+            // The line may not cross zero where the table does not.
+            if (before->second * last->second > 0 && y * last->second < 0) y = 0;
+        }
+        if (x - last->first > estimatedBeyond) {
+            addToPredictorList(this);
+            if (x - warnedBeyond > last->first) {
+                msg::warning("OstrelTable:: extrapolation at end of table " + getName());
+            }
+        }
+        return y;
+    }
+    if (interpolation_ == Interpolation::linear) return interpolate(x, values_);
+    const double snapped = std::round(x / keyTolerance) * keyTolerance;
+    auto row = values_.upper_bound(snapped);
+    if (row != values_.begin()) --row;
+    return row->second;
+}
+
+template <class T>
+void OstrelTable<T>::get(Time t, double& out) {
+    guardStack();
+    double x = t;
+    if (unitColumn1_.name == Name("degreesC.day")) {
+        x = degreesDaysAt(t);
+        if (getRateCalculator()) {
+            msg::error("OstrelTable: rate calculator combined with degreesC.day table in " +
+                       getName());
+        }
+    }
+    requireRows();
+    // The model function answers by writing rows; what it returns is not used.
+    if (DerivativeBase* function = getRateCalculator()) {
+        double ignored = 0;
+        if (lastCollection_ < getStartTime() && x < values_.begin()->first) {
+            function->calculate(x, ignored);
+        }
+        if (x > values_.rbegin()->first + keyTolerance) function->calculate(x, ignored);
+    }
+    out = scaled(lookUp(x));
+}
+
+template <class T>
+void OstrelTable<T>::getRate(Time t, double& out) {
+    guardStack();
+    requireRows();
+    double a = t - rateHalfInterval;
+    double b = t + rateHalfInterval;
+    const double firstKey = values_.begin()->first;
+    const double lastKey = values_.rbegin()->first;
+    if (firstKey > a && t >= firstKey) a = firstKey;
+    if (b > lastKey && t <= lastKey && values_.size() > 1) b = lastKey;
+    const double ya = valueAt(a);
+    const double yb = valueAt(b);
+    out = (yb - ya) / (b - a);
+}
+
+template <class T>
+void OstrelTable<T>::failDimensions(std::string_view operation) const {
+    msg::error("OstrelTable::" + std::string(operation) +
+               "(time,coordinate,y) cannot reduce dimensionality for units of column1 of table "
+               "\"" +
+               getPath() + "\" are not cm or day but " + unitColumn1_.name.text());
+}
+
+template <class T>
+void OstrelTable<T>::get(Time t, const Coordinate& position, double& out) {
+    if (isTimeUnit(unitColumn1_)) {
+        get(t, out);
+    } else if (unitColumn1_.name == Name("cm")) {
+        get(position.y, out);
+    } else {
+        failDimensions("get");
+    }
+}
+
+// A depth profile does not change in time, so its rate at a place is 0.
+template <class T>
+void OstrelTable<T>::getRate(Time t, const Coordinate& position, double& out) {
+    (void)position;
+    if (isTimeUnit(unitColumn1_)) {
+        getRate(t, out);
+    } else if (unitColumn1_.name == Name("cm")) {
+        out = 0;
+    } else {
+        failDimensions("getRate");
+    }
+}
+
+template <class T>
+void OstrelTable<T>::collectGarbage(Time t) {
+    if (!garbageCollectionIsOn() || values_.size() <= rowsBeforeCollection ||
+        !(t > lastCollection_)) {
+        return;
+    }
+    auto cut = std::prev(values_.end(), static_cast<std::ptrdiff_t>(rowsKept));
+    if (t < cut->first) cut = values_.lower_bound(t);
+    values_.erase(values_.begin(), cut);
+    lastCollection_ = t;
+}
+
+template class OstrelTable<double>;
+
+}  // namespace ostrel

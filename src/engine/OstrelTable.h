@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "engine/OstrelDynamic.h"
+#include "engine/ValueTypes.h"
+
+namespace ostrel {
+
+/// A two-column table: the key (time in days, thermal time in degree-days, depth in cm, or any
+/// other quantity) and the value, which has the object's name and unit. Between rows it
+/// interpolates linearly or stepwise; outside them it answers a bounded extrapolation with
+/// warnings. A time table may have a model function that writes further rows on demand, and
+/// values may be written into any table during the run.
+template <class T>
+class OstrelTable final : public OstrelDynamic {
+public:
+    enum class Interpolation { linear, step };
+
+    OstrelTable(Name name, OstrelBase* parent, std::string_view function, const Unit& unit,
+                Time startTime, Time endTime, std::string_view column1Name,
+                const Unit& column1Unit);
+    OstrelTable(OstrelBase* parent, Time t, const OstrelTable& source);
+
+    std::string getType() const override {
+        return std::string("OstrelTable<") + valueTypeWord<T>() + ">";
+    }
+    using OstrelDynamic::get;
+    using OstrelDynamic::getRate;
+    void getRate(Time t, double& out) override;
+    void get(Time t, double& out) override;
+    void get(Time t, const Coordinate& position, double& out) override;
+    void getRate(Time t, const Coordinate& position, double& out) override;
+    void set(double x, double y) override;
+    void collectGarbage(Time t) override;
+    void dumpXML(TextWriter& out) override;
+    OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
+
+    /// "linear" or "step".
+    void setInterpolationMethod(std::string_view name);
+    const std::map<double, double>& getTable() const { return values_; }
+    const std::string& column1Name() const { return nameColumn1_; }
+    const Unit& column1Unit() const { return unitColumn1_; }
+
+private:
+    /// Lets the model function give an empty table its first rows; an error if it stays empty.
+    void requireRows();
+    double lookUp(double x);
+    double scaled(double value);
+    [[noreturn]] void failDimensions(std::string_view operation) const;
+
+    std::map<double, double> values_;
+    std::string nameColumn1_;
+    Unit unitColumn1_;
+    bool multiplierPending_ = true;
+    Interpolation interpolation_ = Interpolation::linear;
+    Time lastCollection_ = -1;
+};
+
+extern template class OstrelTable<double>;
+
+}  // namespace ostrel
