@@ -22,14 +22,14 @@ ValueType valueTypeOf(const Tag& tag) {
     const std::string* word = attribute(tag, "type");
     if (!word) return ValueType::number;
     static constexpr std::pair<std::string_view, ValueType> words[] = {
-        {"double", ValueType::number},     {"numeric", ValueType::number},
-        {"Double", ValueType::number},     {"int", ValueType::integer},
-        {"integer", ValueType::integer},   {"string", ValueType::text},
-        {"text", ValueType::text},         {"Coordinate", ValueType::position},
+        {"double", ValueType::number},       {"numeric", ValueType::number},
+        {"Double", ValueType::number},       {"int", ValueType::integer},
+        {"integer", ValueType::integer},     {"string", ValueType::text},
+        {"text", ValueType::text},           {"Coordinate", ValueType::position},
         {"coordinate", ValueType::position}, {"Point", ValueType::position},
-        {"point", ValueType::position},    {"bool", ValueType::truth},
-        {"Bool", ValueType::truth},        {"logical", ValueType::truth},
-        {"Logical", ValueType::truth},     {"Time", ValueType::time},
+        {"point", ValueType::position},      {"bool", ValueType::truth},
+        {"Bool", ValueType::truth},          {"logical", ValueType::truth},
+        {"Logical", ValueType::truth},       {"Time", ValueType::time},
         {"time", ValueType::time},
     };
     for (const auto& [written, type] : words) {

@@ -112,11 +112,12 @@ void readFile(const std::string& path) {
 
     const Tag root = firstOpenTag(in);
     if (root.name == "SimulationModelIncludeFile") {
-        msg::error("readFile: File " + path + " is a SimulationModelIncludeFile, not the main file.");
+        msg::error("readFile: File " + path +
+                   " is a SimulationModelIncludeFile, not the main file.");
     }
     if (root.name != "SimulationModel") {
-        msg::error("readFile: File " + path + " does not start with a SimulationModel Tag but with " +
-                   root.name + ".");
+        msg::error("readFile: File " + path +
+                   " does not start with a SimulationModel Tag but with " + root.name + ".");
     }
     readTags(in, origin, "/SimulationModel");
     connectTimeConversion();

@@ -23,10 +23,17 @@ std::string typeWord(const Tag& tag) {
     const std::string* given = attribute(tag, "type");
     if (!given) return "double";
     static constexpr std::pair<std::string_view, std::string_view> synonyms[] = {
-        {"numeric", "double"}, {"Double", "double"},      {"integer", "int"},
-        {"text", "string"},    {"coordinate", "Coordinate"}, {"Point", "Coordinate"},
-        {"point", "Coordinate"}, {"Bool", "bool"},        {"logical", "bool"},
-        {"Logical", "bool"},   {"time", "Time"},
+        {"numeric", "double"},
+        {"Double", "double"},
+        {"integer", "int"},
+        {"text", "string"},
+        {"coordinate", "Coordinate"},
+        {"Point", "Coordinate"},
+        {"point", "Coordinate"},
+        {"Bool", "bool"},
+        {"logical", "bool"},
+        {"Logical", "bool"},
+        {"time", "Time"},
     };
     for (const auto& [word, meaning] : synonyms) {
         if (*given == word) return std::string(meaning);

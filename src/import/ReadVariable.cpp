@@ -122,8 +122,8 @@ void readPointBody(std::istream& in, OstrelPoint& point) {
 void tag2OstrelVariable(const Tag& tag, std::istream& in, OstrelBase* parent) {
     const Unit* unit = nullptr;
     const TimeDrivenAttributes a = readCommon(tag, in, parent, &unit);
-    auto* variable = new OstrelVariable(Name(a.name), parent, a.function, a.integration, *unit,
-                                        a.start, a.end);
+    auto* variable =
+        new OstrelVariable(Name(a.name), parent, a.function, a.integration, *unit, a.start, a.end);
     bindGenerator(*variable, a.generator);
     applySettings(tag, *variable);
     if (!tag.closed) readVariableBody(in, *variable);

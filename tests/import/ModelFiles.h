@@ -13,6 +13,10 @@ namespace ostrel {
 /// A fresh root "origin" at (0, 0, 0), as main makes it, and a scratch directory for model
 /// files. The tree goes, and the process state is reset, after each test.
 class ModelFiles : public testing::Test {
+public:
+    /// A main file: the frame with the integration settings, and `body` in the root.
+    static std::string model(std::string_view body);
+
 protected:
     ModelFiles();
     ~ModelFiles() override;
@@ -25,9 +29,6 @@ protected:
     std::string loadError(const std::string& path, std::string_view text);
     /// The object at an absolute path; a test failure if there is none.
     OstrelBase& at(std::string_view path);
-
-    /// A main file: the frame with the integration settings, and `body` in the root.
-    static std::string model(std::string_view body);
 
 private:
     ScratchDirectory scratch_;

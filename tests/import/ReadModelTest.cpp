@@ -113,10 +113,11 @@ TEST_F(ReadModel, ValuesOfEveryKind) {
 
 // Windows line ends: the carriage return belongs to the line end, in names, texts and truths.
 TEST_F(ReadModel, WindowsLineEnds) {
-    load("m.xml", "<SimulationModel>\r\n<OstrelConstant name='b' type='bool'>false\r\n"
-                  "</OstrelConstant>\r\n<OstrelConstant name='s' type='string'>two\r\n"
-                  "words\r\n</OstrelConstant>\r\n<OstrelBase\r\nname='x'/>\r\n"
-                  "</SimulationModel>\r\n");
+    load("m.xml",
+         "<SimulationModel>\r\n<OstrelConstant name='b' type='bool'>false\r\n"
+         "</OstrelConstant>\r\n<OstrelConstant name='s' type='string'>two\r\n"
+         "words\r\n</OstrelConstant>\r\n<OstrelBase\r\nname='x'/>\r\n"
+         "</SimulationModel>\r\n");
     bool truth = true;
     at("/b").get(truth);
     EXPECT_FALSE(truth);
@@ -136,7 +137,8 @@ TEST_F(ReadModel, ErrorsNameTheFileAndLine) {
         {"<OstrelBase unit='cm'/>", "CHECK_NAME: missing 'name' attribute. " + line},
         {"<OstrelBase name='a'></OstrelConstant>",
          "readTags: found closing tag </OstrelConstant> but expected closing tag </OstrelBase> "
-         "first." + line},
+         "first." +
+             line},
         {"<OstrelConstant name='a' type='Integer'>3</OstrelConstant>",
          "tag2Constant: unknown type attribute." + line},
         {"<OstrelConstant name='a'>x</OstrelConstant>",
@@ -158,10 +160,11 @@ TEST_F(ReadModel, ErrorsNameTheFileAndLine) {
          "CHECK: missing 'stdev' attribute. " + line},
         {"<OstrelStochastic name='s' distribution='lognormal' mean='0' stdev='1'/>",
          "tag2OstrelStochastic: lognormal distribution needs to have non zero, positive "
-         "parameters." + line},
+         "parameters." +
+             line},
         {"<OstrelStochastic name='s' distribution='uniform' minimum='1' maximum='2' "
          "sampleOnce='yes' cacheWithTimeStep='1'/>",
-         "tag2OstrelStochastic: both sampleOnce and cacheWithTimeStep given." },
+         "tag2OstrelStochastic: both sampleOnce and cacheWithTimeStep given."},
         {"<OstrelStochastic name='s' distribution='weibull' shape='1' scale='1' "
          "type='integer'/>",
          "tag2OstrelStochastic: unsupported type and distribution combination." + line},
@@ -178,7 +181,8 @@ TEST_F(ReadModel, ErrorsNameTheFileAndLine) {
         EXPECT_THAT(loadError("m.xml", model(c.body)), testing::StartsWith(c.error)) << c.body;
     }
     freshTree();
-    EXPECT_EQ(errorOf([] { readFile("missing.xml"); }), "readModelFile: Failed to open missing.xml");
+    EXPECT_EQ(errorOf([] { readFile("missing.xml"); }),
+              "readModelFile: Failed to open missing.xml");
     EXPECT_EQ(loadError("i.xml", "<SimulationModelIncludeFile>"),
               "readFile: File i.xml is a SimulationModelIncludeFile, not the main file.");
     EXPECT_EQ(loadError("o.xml", "<Model>"),
@@ -216,15 +220,17 @@ TEST_F(ReadModel, StartTimes) {
 
 // Includes that never end, and nesting without bound, are errors, not a stack overflow.
 TEST_F(ReadModel, CyclesAndDeepNestingAreErrors) {
-    writeTextFile("self.xml", "<SimulationModelIncludeFile><OstrelIncludeFile fileName='self.xml'/>"
-                              "</SimulationModelIncludeFile>");
+    writeTextFile("self.xml",
+                  "<SimulationModelIncludeFile><OstrelIncludeFile fileName='self.xml'/>"
+                  "</SimulationModelIncludeFile>");
     EXPECT_THAT(loadError("m.xml", model("<OstrelIncludeFile fileName='self.xml'/>")),
                 testing::StartsWith("readFileInclude: self.xml includes itself, through self.xml"));
 
     freshTree();
     writeTextFile("a.xml", "<SimulationModelIncludeFile>&b;</SimulationModelIncludeFile>");
-    writeTextFile("b.xml", "<!DOCTYPE x [ <!ENTITY a SYSTEM 'a.xml'> ]>"
-                           "<SimulationModelIncludeFile>&a;</SimulationModelIncludeFile>");
+    writeTextFile("b.xml",
+                  "<!DOCTYPE x [ <!ENTITY a SYSTEM 'a.xml'> ]>"
+                  "<SimulationModelIncludeFile>&a;</SimulationModelIncludeFile>");
     EXPECT_THAT(loadError("m.xml", "<!DOCTYPE x [ <!ENTITY b SYSTEM 'b.xml'> ]>" +
                                        model("<OstrelIncludeFile fileName='a.xml'/>")),
                 testing::StartsWith("readFileInclude: a.xml includes itself, through b.xml"));
@@ -248,8 +254,9 @@ TEST_F(ReadModel, CyclesAndDeepNestingAreErrors) {
 }
 
 TEST_F(ReadModel, OneFileMayBeIncludedTwice) {
-    writeTextFile("c.xml", "<SimulationModelIncludeFile><OstrelConstant name='k'>4"
-                           "</OstrelConstant></SimulationModelIncludeFile>");
+    writeTextFile("c.xml",
+                  "<SimulationModelIncludeFile><OstrelConstant name='k'>4"
+                  "</OstrelConstant></SimulationModelIncludeFile>");
     load("m.xml", "<!DOCTYPE x [ <!ENTITY c SYSTEM 'c.xml'> ]>" +
                       model("<OstrelBase name='p'>&c;</OstrelBase>"
                             "<OstrelBase name='q'><OstrelIncludeFile fileName='c.xml'/>"
@@ -259,15 +266,17 @@ TEST_F(ReadModel, OneFileMayBeIncludedTwice) {
 
 // A file cut short anywhere before its end is an error, never a crash or a partial success.
 TEST_F(ReadModel, EveryCutOfAModelFails) {
-    writeTextFile("inc.xml", "<SimulationModelIncludeFile><OstrelConstant name='k'>4"
-                             "</OstrelConstant></SimulationModelIncludeFile>");
+    writeTextFile("inc.xml",
+                  "<SimulationModelIncludeFile><OstrelConstant name='k'>4"
+                  "</OstrelConstant></SimulationModelIncludeFile>");
     const std::string whole =
         "<?xml version='1.0'?>\n<!DOCTYPE x [ <!ENTITY inc SYSTEM 'inc.xml'> ]>\n" +
-        model("<OstrelBase name='p' startTime='1'>&inc;\n"
-              "<OstrelTable name_colum1='t' name_colum2='y'>0 1 2 3</OstrelTable></OstrelBase>\n"
-              "<OstrelVariable name='v' function='reader.two'>1 0.5</OstrelVariable>\n"
-              "<OstrelStochastic name='s' distribution='normal' mean='1' stdev='2'/>\n"
-              "<OstrelConstant name='c' type='Coordinate'>1 2 3</OstrelConstant>");
+        model(
+            "<OstrelBase name='p' startTime='1'>&inc;\n"
+            "<OstrelTable name_colum1='t' name_colum2='y'>0 1 2 3</OstrelTable></OstrelBase>\n"
+            "<OstrelVariable name='v' function='reader.two'>1 0.5</OstrelVariable>\n"
+            "<OstrelStochastic name='s' distribution='normal' mean='1' stdev='2'/>\n"
+            "<OstrelConstant name='c' type='Coordinate'>1 2 3</OstrelConstant>");
     const std::size_t end = whole.rfind('>') + 1;
     for (std::size_t length = 0; length < end; ++length) {
         freshTree();
