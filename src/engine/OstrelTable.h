@@ -41,6 +41,7 @@ public:
     /// "linear" or "step".
     void setInterpolationMethod(std::string_view name);
     const std::map<double, double>& getTable() const { return values_; }
+    Interpolation interpolation() const { return interpolation_; }
     const std::string& column1Name() const { return nameColumn1_; }
     const Unit& column1Unit() const { return unitColumn1_; }
 
