@@ -1,0 +1,135 @@
+#include "FunctionLibrary/PlantContext.h"
+
+#include "engine/Database.h"
+#include "tools/Messages.h"
+
+namespace ostrel {
+
+namespace {
+
+OstrelBase& origin() {
+    OstrelBase* const root = originObject();
+    if (!root) msg::error("PlantContext: the model tree has no root object 'origin'");
+    return *root;
+}
+
+/// An optional child; "na" accepts any unit.
+OstrelBase* optionalChild(OstrelBase& parent, Name name, const Unit& unit) {
+    if (unit.name == Name("na")) return parent.getChildren().existing(name);
+    return parent.getChildren().existing(name, unit);
+}
+
+std::string textOf(OstrelBase& object) {
+    std::string text;
+    object.get(text);
+    return text;
+}
+
+}  // namespace
+
+OstrelBase* findPlant(OstrelBase& object) {
+    static const Name plantPosition("plantPosition");
+    for (OstrelBase* p = &object; p; p = p->getParent()) {
+        if (p->name() == plantPosition) return p->getParent();
+    }
+    return nullptr;
+}
+
+OstrelBase& plant(OstrelBase& object) {
+    OstrelBase* const found = findPlant(object);
+    if (!found) {
+        msg::error("PlantContext: '" + object.getPath() +
+                   "' belongs to no plant: no ancestor is named 'plantPosition'");
+    }
+    return *found;
+}
+
+std::string plantType(OstrelBase& object) {
+    OstrelBase* const found = findPlant(object);
+    if (!found) return "";
+    return textOf(found->getChildren().get(Name("plantType"), anyTime));
+}
+
+OstrelBase& rootOf(OstrelBase& object, RootPlace place) {
+    unsigned levels = 2;
+    switch (place) {
+        case RootPlace::tipChild:
+        case RootPlace::branch:
+            levels = 2;
+            break;
+        case RootPlace::nodeChild:
+            levels = 3;
+            break;
+        case RootPlace::labelledNodeChild:
+            levels = 4;
+            break;
+    }
+    OstrelBase* const root = object.getParent(levels);
+    if (!root) msg::error("PlantContext: '" + object.getPath() + "' sits below no root");
+    return *root;
+}
+
+std::string rootType(OstrelBase& root) {
+    return textOf(root.getChildren().get(Name("rootType"), anyTime));
+}
+
+OstrelBase& plantParameters(std::string_view type, std::string_view section) {
+    OstrelBase& all = origin().getChildren().get(Name("rootTypeParameters"), anyTime);
+    OstrelBase& ofPlant = all.getChildren().get(Name(type), anyTime);
+    return ofPlant.getChildren().get(Name(section), anyTime);
+}
+
+OstrelBase& rootParameters(OstrelBase& root) {
+    const std::string type = plantType(root);
+    const std::string cls = rootType(root);
+    return plantParameters(type, cls);
+}
+
+OstrelBase& shootParameters(OstrelBase& object) {
+    const std::string type = plantType(object);
+    return plantParameters(type, "shoot");
+}
+
+OstrelBase& rootParameter(OstrelBase& root, Name name, const Unit& unit) {
+    return child(rootParameters(root), name, unit);
+}
+
+OstrelBase* optionalRootParameter(OstrelBase& root, Name name, const Unit& unit) {
+    return optionalChild(rootParameters(root), name, unit);
+}
+
+OstrelBase& shootParameter(OstrelBase& object, Name name, const Unit& unit) {
+    return child(shootParameters(object), name, unit);
+}
+
+OstrelBase* optionalShootParameter(OstrelBase& object, Name name, const Unit& unit) {
+    return optionalChild(shootParameters(object), name, unit);
+}
+
+OstrelBase& sibling(OstrelBase& object, Name name, const Unit& unit) {
+    OstrelBase* const parent = object.getParent();
+    if (!parent) msg::error("PlantContext: '" + object.getPath() + "' has no parent");
+    return child(*parent, name, unit);
+}
+
+OstrelBase* optionalSibling(OstrelBase& object, Name name, const Unit& unit) {
+    OstrelBase* const parent = object.getParent();
+    if (!parent) return nullptr;
+    return optionalChild(*parent, name, unit);
+}
+
+OstrelBase* optionalPlantChild(OstrelBase& object, Name name) {
+    OstrelBase* const found = findPlant(object);
+    if (!found) return nullptr;
+    return found->getChildren().existing(name);
+}
+
+OstrelBase& child(OstrelBase& parent, Name name, const Unit& unit) {
+    return parent.getChildren().get(name, unit);
+}
+
+OstrelBase& topLevel(Name name) { return origin().getChildren().get(name, anyTime); }
+
+OstrelBase* optionalTopLevel(Name name) { return origin().getChildren().existing(name); }
+
+}  // namespace ostrel

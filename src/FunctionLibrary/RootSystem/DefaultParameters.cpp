@@ -1,0 +1,44 @@
+// Completing a parameter section from a section of defaults.
+
+#include <string>
+#include <vector>
+
+#include "engine/BaseClasses.h"
+#include "engine/Database.h"
+#include "engine/ObjectGenerator.h"
+#include "engine/OstrelBase.h"
+#include "tools/Messages.h"
+
+namespace ostrel {
+namespace {
+
+/// Copies into its owner every child of the defaults (the text "copyDefaultsFrom", else the
+/// sibling "defaults") that the owner lacks, with its subtree. What the owner has stays. Runs
+/// once.
+class CopyDefaultParameters final : public ObjectGenerator {
+public:
+    using ObjectGenerator::ObjectGenerator;
+
+    void generate(Time) override {
+        const Time s = owner_->getStartTime();
+        Database& own = owner_->getChildren();
+        std::string path = "../defaults";
+        if (OstrelBase* from = own.existing(Name("copyDefaultsFrom"))) from->get(path);
+        OstrelBase* defaults = own.existingPath(path, anyTime);
+        if (!defaults) {
+            msg::error("CopyDefaultParameters: '" + path +
+                       "' not found, parameters not copied for '" + owner_->getPath() + "'.");
+        }
+        std::vector<OstrelBase*> entries;
+        defaults->getChildren().getAll(entries, s);
+        for (OstrelBase* entry : entries) {
+            if (!own.existing(entry->name())) entry->createAcopy(owner_, s);
+        }
+        own.stopUpdatefunction();
+    }
+};
+
+const AutoRegister registered{{"copyDefaults", newInstantiation<CopyDefaultParameters>}};
+
+}  // namespace
+}  // namespace ostrel

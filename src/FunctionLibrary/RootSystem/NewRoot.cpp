@@ -1,0 +1,59 @@
+#include "FunctionLibrary/RootSystem/NewRoot.h"
+
+#include <string>
+#include <vector>
+
+#include "FunctionLibrary/PlantContext.h"
+#include "engine/Database.h"
+#include "engine/OstrelConstant.h"
+
+namespace ostrel {
+
+namespace {
+
+/// The generator that an entry of a branch list asks for.
+std::string generatorFor(OstrelBase& entry, GeneratorChoice choice) {
+    if (choice == GeneratorChoice::entryMayChoose && entry.hasChildren()) {
+        if (OstrelBase* chosen = entry.hasChildren()->existing(Name("objectGeneratorClassToUse"))) {
+            std::string name;
+            chosen->get(name);
+            return name;
+        }
+    }
+    return "rootBranches";
+}
+
+void addBranchContainers(OstrelBase& root, Time t, OstrelBase& branchList,
+                         BranchContainers containers, GeneratorChoice choice) {
+    if (containers == BranchContainers::whenAnyEntryAlive &&
+        branchList.getChildren().empty(t, true)) {
+        return;
+    }
+    std::vector<OstrelBase*> entries;
+    branchList.getChildren().getAll(entries);
+    if (entries.empty()) return;
+    OstrelBase& branches = root.getChildren().get(Name("branches"), t);
+    for (OstrelBase* entry : entries) {
+        auto* container = new OstrelBase(entry->name(), &branches, UnitRegistry::noUnit(), t);
+        container->getChildren().setFunctionPointer(generatorFor(*entry, choice));
+    }
+}
+
+}  // namespace
+
+OstrelBase& createRoot(Name name, OstrelBase& parent, const Coordinate& base, Time t,
+                       std::string_view plantType, std::string_view rootType,
+                       OstrelBase& rootTemplate, BranchContainers containers,
+                       GeneratorChoice choice) {
+    auto* root = new OstrelConstant<Coordinate>(name, &parent, t, 0);
+    root->value() = base;
+    root->copyAttributes(t, rootTemplate);
+    new OstrelConstant<std::string>(Name("rootType"), root, std::string(rootType),
+                                    UnitRegistry::noUnit(), t);
+    OstrelBase& section = plantParameters(plantType, rootType);
+    OstrelBase& branchList = section.getChildren().get(Name("branchList"), anyTime);
+    addBranchContainers(*root, t, branchList, containers, choice);
+    return *root;
+}
+
+}  // namespace ostrel

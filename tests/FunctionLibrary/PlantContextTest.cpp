@@ -1,0 +1,104 @@
+#include "FunctionLibrary/PlantContext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/Database.h"
+#include "engine/OstrelConstant.h"
+#include "support/Expect.h"
+#include "support/TreeFixture.h"
+
+namespace ostrel {
+namespace {
+
+/// A maize plant with a primary root, one lateral with a node, and parameters for both classes.
+class PlantContextTest : public TreeTest {
+protected:
+    PlantContextTest() {
+        OstrelBase* params = plain("rootTypeParameters", origin());
+        OstrelBase* maize = plain("maize", params);
+        plain("growthRate", plain("primaryRoot", maize), "cm/day");
+        plain("growthRate", plain("lateral", maize), "cm/day");
+        plain("extinctionCoefficient", plain("shoot", maize));
+
+        OstrelBase* plantObject = plain("maize_1_1", origin());
+        text("plantType", plantObject, "maize");
+        auto* seed = new OstrelConstant<Coordinate>(Name("plantPosition"), plantObject, 0, 0);
+        primary_ = root("primaryRoot", seed, "primaryRoot");
+        OstrelBase* branch = plain("lateral", &primary_->getChildren().get(Name("branches"), -1));
+        lateral_ = root("lateral_1", branch, "lateral");
+        OstrelBase* node =
+            plain("dataPoint00000", &lateral_->getChildren().get(Name("dataPoints"), -1));
+        segmentObject_ = plain("rootSegmentLength", node);
+        labelled_ = plain("rootSegmentUptake", plain("nitrate", node));
+        tipChild_ =
+            plain("rootLongitudinalGrowth", &lateral_->getChildren().get(Name("growthpoint"), -1));
+        branch_ = branch;
+    }
+
+    static OstrelBase* plain(const char* name, OstrelBase* parent, const char* unit = "noUnit") {
+        return new OstrelBase(Name(name), parent, Unit(unit), 0);
+    }
+    static void text(const char* name, OstrelBase* parent, const char* value) {
+        new OstrelConstant<std::string>(Name(name), parent, std::string(value),
+                                        UnitRegistry::noUnit(), 0);
+    }
+    static OstrelBase* root(const char* name, OstrelBase* parent, const char* type) {
+        auto* r = new OstrelConstant<Coordinate>(Name(name), parent, 0, 0);
+        text("rootType", r, type);
+        plain("growthpoint", r);
+        plain("dataPoints", r);
+        plain("branches", r);
+        return r;
+    }
+
+    OstrelBase* primary_ = nullptr;
+    OstrelBase* lateral_ = nullptr;
+    OstrelBase* branch_ = nullptr;
+    OstrelBase* segmentObject_ = nullptr;
+    OstrelBase* labelled_ = nullptr;
+    OstrelBase* tipChild_ = nullptr;
+};
+
+TEST_F(PlantContextTest, EveryPlaceOfARootLeadsToItsRootAndPlant) {
+    EXPECT_EQ(&rootOf(*segmentObject_, RootPlace::nodeChild), lateral_);
+    EXPECT_EQ(&rootOf(*labelled_, RootPlace::labelledNodeChild), lateral_);
+    EXPECT_EQ(&rootOf(*tipChild_, RootPlace::tipChild), lateral_);
+    EXPECT_EQ(&rootOf(*branch_, RootPlace::branch), primary_);
+    OstrelBase* plantObject = origin()->getChildren().existing(Name("maize_1_1"));
+    for (OstrelBase* o : {segmentObject_, labelled_, tipChild_, branch_, primary_}) {
+        EXPECT_EQ(findPlant(*o), plantObject) << o->getPath();
+        EXPECT_EQ(plantType(*o), "maize") << o->getPath();
+    }
+}
+
+TEST_F(PlantContextTest, ALateralReadsItsOwnClassParameters) {
+    OstrelBase& root = rootOf(*segmentObject_, RootPlace::nodeChild);
+    EXPECT_EQ(rootType(root), "lateral");
+    EXPECT_EQ(rootParameter(root, "growthRate", Unit("cm/day")).getPath(),
+              "/origin/rootTypeParameters/maize/lateral/growthRate");
+    EXPECT_EQ(optionalRootParameter(root, "branchList"), nullptr);
+    EXPECT_EQ(shootParameter(*segmentObject_, "extinctionCoefficient").getPath(),
+              "/origin/rootTypeParameters/maize/shoot/extinctionCoefficient");
+    EXPECT_ERROR(rootParameter(root, "growthRate", Unit("cm")), "Unit::check");
+    EXPECT_ERROR(optionalRootParameter(root, "growthRate", Unit("cm")), "Unit::check");
+}
+
+TEST_F(PlantContextTest, AnObjectOutsideAPlantHasNoPlantType) {
+    OstrelBase* loose = plain("loose", origin());
+    EXPECT_EQ(findPlant(*loose), nullptr);
+    EXPECT_EQ(plantType(*loose), "");
+    EXPECT_EQ(optionalPlantChild(*loose, "stressFactor"), nullptr);
+    EXPECT_ERROR(plant(*loose), "'/origin/loose' belongs to no plant");
+    EXPECT_ERROR(shootParameters(*loose), "Object '' requested");
+}
+
+TEST_F(PlantContextTest, SiblingsAreChildrenOfTheParent) {
+    EXPECT_EQ(&sibling(*segmentObject_, "nitrate"), labelled_->getParent());
+    EXPECT_EQ(optionalSibling(*segmentObject_, "rootSegmentVolume"), nullptr);
+    EXPECT_ERROR(sibling(*segmentObject_, "rootSegmentVolume"), "not listed");
+}
+
+}  // namespace
+}  // namespace ostrel
