@@ -14,7 +14,7 @@
 #include "engine/OstrelDynamic.h"
 #include "support/Expect.h"
 #include "support/ScratchDirectory.h"
-#include "support/TestTree.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {

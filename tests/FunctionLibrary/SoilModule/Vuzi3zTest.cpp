@@ -7,11 +7,12 @@
 #include <string>
 
 #include "engine/BaseClasses.h"
+#include "engine/Database.h"
 #include "engine/OstrelConstant.h"
 #include "engine/OstrelDynamic.h"
 #include "support/Expect.h"
 #include "support/ScratchDirectory.h"
-#include "support/TestTree.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {
@@ -34,16 +35,16 @@ protected:
         return new OstrelConstant<double>(Name(name), parent, v, Unit(unit), 0);
     }
     void build(double rain, double headLevel) {
-        auto* env = plain("environment");
-        auto* dims = plain("dimensions", env);
+        auto* env = plain(origin(), "environment");
+        auto* dims = plain(env, "dimensions");
         new OstrelConstant<Coordinate>(Name("minCorner"), dims, Coordinate(-1, -20, -1, false), 0);
         new OstrelConstant<Coordinate>(Name("maxCorner"), dims, Coordinate(1, 0, 1, false), 0);
         new OstrelConstant<Coordinate>(Name("resolution"), dims, Coordinate(1, 1, 1, false), 0);
-        auto* atmosphere = plain("atmosphere", env);
+        auto* atmosphere = plain(env, "atmosphere");
         number("precipitation", atmosphere, rain, "cm/day");
         number("evaporation", atmosphere, 0, "cm/day");
-        auto* soilParameters = plain("soil", env);
-        auto* water = plain("water", soilParameters);
+        auto* soilParameters = plain(env, "soil");
+        auto* water = plain(soilParameters, "water");
         number("residualWaterContent", water, 0.05, "100%");
         number("saturatedWaterContent", water, 0.4, "100%");
         number("vanGenuchten:alpha", water, 0.01);
@@ -51,13 +52,13 @@ protected:
         number("saturatedConductivity", water, 10);
         new RestingHead(water, headLevel);
         number("bulkDensity", soilParameters, 1.4);
-        auto* nitrate = plain("nitrate", soilParameters);
+        auto* nitrate = plain(soilParameters, "nitrate");
         number("concentration", nitrate, 1);
         number("saturatedDiffusionCoefficient", nitrate, 0.1);
         number("longitudinalDispersivity", nitrate, 1);
         number("transverseDispersivity", nitrate, 0.1);
         number("adsorptionCoefficient", nitrate, 0);
-        auto* organic = plain("organic", soilParameters);
+        auto* organic = plain(soilParameters, "organic");
         number("initialRelativeMineralisationRate", organic, 0);
         number("carbonContent", organic, 0);
         number("CNratio", organic, 10);
@@ -65,16 +66,16 @@ protected:
         number("assimilationEfficiencyMicrobes", organic, 0.2);
         number("CNRatioMicrobes", organic, 8);
         number("timeOffset", organic, 100);
-        auto* controls = plain("simulationControls");
-        auto* vuzi = plain("VUZI3Z", controls);
+        auto* controls = origin()->getChildren().existing(Name("simulationControls"));
+        auto* vuzi = plain(controls, "VUZI3Z");
         new OstrelConstant<std::string>(Name("nutrientToSimulate"), vuzi, "nitrate", Unit("na"), 0);
-        auto* output = plain("outputParameters", controls);
-        auto* defaults = plain("defaults", output);
+        auto* output = plain(controls, "outputParameters");
+        auto* defaults = plain(output, "defaults");
         number("timeInterval", defaults, 1);
         number("startTime", defaults, 0);
-        auto* vtu = plain("VTU", output);
+        auto* vtu = plain(output, "VTU");
         new OstrelConstant<bool>(Name("run"), vtu, true, Unit("na"), 0);
-        auto* top = plain("soil");
+        auto* top = plain(origin(), "soil");
         owner_ = new OstrelDynamic(Name("Vuzi3z"), top, "Vuzi3z", Unit("na"), 0);
         model_ = BaseClassesMap::getDerivativeBaseClasses().find("Vuzi3z")->second(owner_);
     }
