@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/Database.h"
+#include "engine/OstrelBase.h"
+
+namespace ostrel {
+
+/// The children of one object as a total last saw them, each with what the total found below
+/// it. Children are only ever added to the tree, so a refresh looks at the new ones alone.
+///
+/// A read of the model may call the same total again and add entries; walk the entries by
+/// index, up to the count taken before the walk.
+template <class Found>
+class KnownChildren {
+public:
+    struct Entry {
+        OstrelBase* child;
+        Found found{};
+    };
+
+    explicit KnownChildren(OstrelBase& owner) : owner_(&owner) {}
+
+    /// Lets the list's object generator catch up to t, as a walk of the children alive at t
+    /// would, and enters the children it has not seen yet.
+    void refresh(Time t) {
+        Database& list = owner_->getChildren();
+        list.empty(t, true);
+        if (list.size() == entries_.size()) return;
+        list.getAll(scratch_);
+        std::size_t keep = entries_.size();
+        // A child sorted in before the known ones (not made by our generators): start afresh.
+        if (keep > 0 &&
+            (keep > scratch_.size() || scratch_[keep - 1] != entries_[keep - 1].child)) {
+            entries_.clear();
+            keep = 0;
+        }
+        for (std::size_t i = keep; i < scratch_.size(); ++i) entries_.push_back({scratch_[i]});
+    }
+
+    std::size_t size() const { return entries_.size(); }
+    Entry& operator[](std::size_t i) { return entries_[i]; }
+
+private:
+    OstrelBase* owner_;
+    std::vector<Entry> entries_;
+    std::vector<OstrelBase*> scratch_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "engine/BaseClasses.h"
+#include "engine/OstrelDynamic.h"
+
+namespace ostrel {
+
+/// The base of model functions computed once per root segment and chained along the root.
+///
+/// An object of one name sits below every node of a root and below the root's tip
+/// ("growthpoint"); the node stands for the segment up to the next node, or to the tip while it
+/// is the newest. getNext(t) hands out the object of the same name that continues the chain at
+/// t: the next node's, once that node exists and t is not before its start, else the tip's.
+///
+/// The labelled form sits one level deeper, in a container named by a label (such as a
+/// nutrient) below each node and below the tip, and follows the containers of that label.
+template <bool labelled>
+class ChainedSegment : public DerivativeBase {
+public:
+    /// Finds the tip's object; ends the run when it is missing.
+    explicit ChainedSegment(OstrelDynamic* owner);
+
+    /// Derived classes compute the value; the base refuses.
+    void calculate(Time t, double& out) override;
+    OstrelBase* getNext(Time t) override;
+    std::string getName() const override;
+
+protected:
+    /// The tip's object of the owner's name: the end of the chain.
+    OstrelBase& tipObject() const { return tip_; }
+    /// The owner's node.
+    OstrelBase& node() const { return *node_; }
+
+private:
+    OstrelBase* const node_;
+    OstrelBase& tip_;
+    /// The next node's object; null until that node exists, then fixed.
+    OstrelBase* next_ = nullptr;
+};
+
+using TotalBase = ChainedSegment<false>;
+using TotalBaseLabeled = ChainedSegment<true>;
+
+extern template class ChainedSegment<false>;
+extern template class ChainedSegment<true>;
+
+}  // namespace ostrel
