@@ -25,6 +25,9 @@ public:
     void solve(double collarTerm, std::vector<double>& x) const;
 
 private:
+    void order(std::size_t n);
+    void eliminate(const std::vector<double>& diagonal, const std::vector<double>& rhs);
+
     std::vector<std::int32_t> order_;  // every node after its neighbour; the collar first
     std::vector<std::int32_t> neighbour_;
     std::vector<double> edge_;
