@@ -362,5 +362,37 @@ TEST_F(ObjectTreeTest, CopyThatFailsLeavesNothingBehind) {
     EXPECT_EQ(OstrelBase::numberOfInstantiations(), objects);
 }
 
+/// Registered under two names, and calls itself by a third.
+class Aliased final : public DerivativeBase {
+public:
+    using DerivativeBase::DerivativeBase;
+    std::string getName() const override { return "AliasedClass"; }
+};
+/// Registered under two names, and calls itself by one of them.
+class Named final : public DerivativeBase {
+public:
+    using DerivativeBase::DerivativeBase;
+    std::string getName() const override { return "objectTreeTest.named2"; }
+};
+
+const AutoRegister aliases{{"objectTreeTest.alias2", newInstantiation<Aliased>},
+                           {"objectTreeTest.alias1", newInstantiation<Aliased>},
+                           {"objectTreeTest.named2", newInstantiation<Named>},
+                           {"objectTreeTest.named1", newInstantiation<Named>}};
+
+// The name that a dump writes must load again: a registered name of the same class, the class's
+// own one when it is registered.
+TEST_F(ObjectTreeTest, DumpedFunctionNamesAreRegistered) {
+    OstrelDynamic aliased(Name("aliased"), origin(), "objectTreeTest.alias2", Unit("na"), 0);
+    EXPECT_EQ(aliased.getRateFunctionName(), "objectTreeTest.alias1");
+    ASSERT_NE(aliased.getRateCalculator(), nullptr);
+    EXPECT_EQ(aliased.getRateFunctionName(), "objectTreeTest.alias1");
+
+    OstrelDynamic named(Name("named"), origin(), "objectTreeTest.named1", Unit("na"), 0);
+    EXPECT_EQ(named.getRateFunctionName(), "objectTreeTest.named1");
+    ASSERT_NE(named.getRateCalculator(), nullptr);
+    EXPECT_EQ(named.getRateFunctionName(), "objectTreeTest.named2");
+}
+
 }  // namespace
 }  // namespace ostrel
