@@ -91,7 +91,12 @@ private:
     static OstrelBase& find(OstrelDynamic& owner) {
         std::string path;
         child(owner, "path").get(path);
-        return *originObject()->getChildren().getPath(path, owner.unit());
+        OstrelBase* const sensed = originObject()->getChildren().getPath(path, owner.unit());
+        if (!sensed) {
+            msg::error("pointSensor: the path '" + path + "' of " + owner.getPath() +
+                       " climbs above the root");
+        }
+        return *sensed;
     }
 
     const Coordinate location_;  // cm
