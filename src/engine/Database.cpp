@@ -144,6 +144,8 @@ OstrelBase* Database::getNext(Name name, Time t) {
     for (std::size_t next = i + 1; next < children_.size(); ++next) {
         if (children_[next]->evaluateTime(t)) {
             hint_ = next;
+            // Walks go on to the child after this one: start fetching it now.
+            if (next + 1 < children_.size()) __builtin_prefetch(children_[next + 1]);
             return children_[next];
         }
     }
