@@ -77,9 +77,7 @@ private:
 class PointSensor final : public DerivativeBase {
 public:
     explicit PointSensor(OstrelDynamic* owner)
-        : DerivativeBase(owner),
-          location_(locationOf(*owner)),
-          sensed_(find(*owner)) {}
+        : DerivativeBase(owner), location_(locationOf(*owner)), sensed_(find(*owner)) {}
 
     void calculate(Time t, double& out) override { sensed_.get(t, location_, out); }
     std::string getName() const override { return "pointSensor"; }

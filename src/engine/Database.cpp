@@ -6,6 +6,7 @@
 
 #include "engine/BaseClasses.h"
 #include "engine/Framework.h"
+#include "engine/Indentation.h"
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
@@ -329,7 +330,9 @@ Name Database::uniqueName(OstrelBase* parent) {
 
 void Database::dump(TextWriter& out) const {
     const std::vector<OstrelBase*> children = children_;
+    indentIncrease();
     for (OstrelBase* child : children) child->dumpXML(out);
+    indentDecrease();
 }
 
 }  // namespace ostrel
