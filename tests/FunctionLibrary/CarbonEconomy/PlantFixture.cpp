@@ -1,10 +1,14 @@
 #include "FunctionLibrary/CarbonEconomy/PlantFixture.h"
 
+#include "engine/Database.h"
 #include "engine/OstrelConstant.h"
 
 namespace ostrel::carbon {
 
-PlantTest::PlantTest() {
+void PlantTest::buildPlant() {
+    for (const char* name : {"rootTypeParameters", "plants", "environment"}) {
+        delete origin()->getChildren().existing(name);
+    }
     beanParameters_ = plain(plain(origin(), "rootTypeParameters"), "bean");
     resources_ = plain(beanParameters_, "resources");
     shootParameters_ = plain(beanParameters_, "shoot");

@@ -29,7 +29,10 @@ public:
 /// "/rootTypeParameters/bean/resources" and ".../shoot".
 class PlantTest : public TreeTest {
 protected:
-    PlantTest();
+    PlantTest() { buildPlant(); }
+
+    /// Builds the plant and its parameters afresh, after removing any built before.
+    void buildPlant();
 
     /// An input below `parent`; with a value only, its rate is 0.
     static Given& given(OstrelBase* parent, std::string_view name, const char* unit, double value,
