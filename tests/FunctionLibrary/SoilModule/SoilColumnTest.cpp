@@ -9,9 +9,11 @@
 #include "FunctionLibrary/SoilModule/kernels/Mineralisation.h"
 #include "FunctionLibrary/SoilModule/kernels/SoilGrid.h"
 #include "FunctionLibrary/SoilModule/kernels/StepRule.h"
+#include "FunctionLibrary/SoilModule/kernels/WaterFlow.h"
 #include "engine/BaseClasses.h"
 #include "engine/OstrelConstant.h"
 #include "engine/OstrelDynamic.h"
+#include "math/PcgSolve.h"
 #include "support/Expect.h"
 #include "support/ScratchDirectory.h"
 #include "support/TreeFixture.h"
@@ -106,6 +108,67 @@ TEST(SoilMineralisation, MatchesTheClosedFormOfDecay) {
     EXPECT_LT(rate[0], 0);
     EXPECT_EQ(soil::moistureFactor(-85), 1);
     EXPECT_EQ(soil::moistureFactor(0), 0);
+}
+
+// The class-based model always drains its bottom freely, so a resting column there loses the
+// water that K(h) at the bottom lets through. With every boundary closed the water-flow kernels
+// must hold a hydrostatic column exactly: gravity balances the head gradient in every tetrahedron.
+TEST(SoilWaterFlow, AClosedColumnAtRestStaysAtRest) {
+    soil::GridLayout g;
+    g.nx = 3;
+    g.ny = 4;
+    g.nz = 12;
+    g.dz = 2;
+    const soil::SoilGrid grid(g);
+    const std::size_t n = grid.numNodes;
+    soil::WaterState w(n);
+    const soil::VanGenuchtenParameters p{0.05, 0.4, 0.4, 0.4, 0.01, 2, 10, 10};
+    for (std::size_t i = 0; i < n; ++i) {
+        w.soil[i] = p;
+        w.hNew[i] = w.hOld[i] = w.hTemp[i] = -300 - grid.z[i];  // h + z the same everywhere
+        w.hSat[i] = soil::headAtSaturation(1, p);
+        w.thSat[i] = 0.4;
+        w.thRes[i] = 0.05;
+        w.thOld[i] = w.thNew[i] = soil::waterContent(w.hNew[i], p);
+        w.con[i] = w.conO[i] = soil::conductivity(w.hNew[i], p);
+    }
+    const std::vector<double> start = w.hNew;
+    std::vector<double> r(n), storage(n);
+    std::valarray<double> h(n), product(n), b(n), x(n);
+    for (int step = 0; step < 20; ++step) {
+        soil::startWaterStep(w, 0.1, 0.1, step == 0);
+        for (int iteration = 0; iteration < 3; ++iteration) {
+            soil::evaluateMaterial(w, false);
+            SparseSymmetricMatrix A(n);
+            std::fill(w.rhs.begin(), w.rhs.end(), 0.0);
+            soil::assembleConductance(grid, w.con.data(), w.rhs.data(),
+                                      [&](std::size_t t, std::size_t pair, double v) {
+                                          const auto& nodes = grid.tetraNodes[t];
+                                          A.add(std::min(nodes[soil::cornerPairs[pair][0]],
+                                                         nodes[soil::cornerPairs[pair][1]]),
+                                                std::max(nodes[soil::cornerPairs[pair][0]],
+                                                         nodes[soil::cornerPairs[pair][1]]),
+                                                v);
+                                      });
+            for (std::size_t i = 0; i < n; ++i) h[i] = w.hNew[i];
+            A.vectorMultiply(h, product);
+            for (std::size_t i = 0; i < n; ++i) r[i] = product[i];
+            soil::finishWaterSystem(w, grid.quarterVolume, r, 0.1, storage);
+            for (std::size_t i = 0; i < n; ++i) {
+                A.add(i, i, storage[i]);
+                b[i] = w.rhs[i];
+                x[i] = w.hNew[i];
+            }
+            Pcg::solve(A, b, x, 1e-20, n, Solvertype::SymmetricGaussSeidel);
+            for (std::size_t i = 0; i < n; ++i) {
+                w.hTemp[i] = w.hNew[i];
+                w.hNew[i] = x[i];
+            }
+        }
+    }
+    double drift = 0;
+    for (std::size_t i = 0; i < n; ++i) drift = std::max(drift, std::abs(w.hNew[i] - start[i]));
+    EXPECT_LT(drift, 1e-6);
 }
 
 TEST(SoilStepRule, CasesOfTheRule) {
