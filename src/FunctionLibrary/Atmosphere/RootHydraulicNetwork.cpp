@@ -355,9 +355,9 @@ private:
     std::vector<std::int32_t> neighbours_;
     std::map<const OstrelBase*, std::int32_t> numbers_;
     std::int32_t collar_ = -1;
-    std::vector<double> H_;  // cm, at the last assembly
-    std::vector<double> K_;  // cm3/day/hPa
-    std::vector<double> x_;  // hPa, the xylem potentials
+    std::vector<double> H_;         // cm, at the last assembly
+    std::vector<double> K_;         // cm3/day/hPa
+    std::vector<double> x_;         // hPa, the xylem potentials
     std::vector<double> diagonal_;  // the assembly's scratch
     std::vector<double> rhs_;
     std::vector<double> edge_;

@@ -30,7 +30,7 @@ TEST(TreeSystemTest, AgreesWithTheIterationOnABranchedNetwork) {
     for (std::size_t i = 1; i < n; ++i) {
         // Mostly the node before (a root growing on), sometimes any earlier one (a branch).
         parentOf[i] = unit(random) < 0.9 ? static_cast<std::int32_t>(i - 1)
-                                          : static_cast<std::int32_t>(unit(random) * i);
+                                         : static_cast<std::int32_t>(unit(random) * i);
     }
     std::vector<std::int32_t> label(n);
     std::iota(label.begin(), label.end(), 0);
