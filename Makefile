@@ -1,7 +1,7 @@
 # Short cuts for the CMake presets. Targets install the Debian packages they lack.
 
 JOBS ?= $(shell nproc)
-DEMO ?= models/logistic-growth.xml
+DEMO ?= models/bean-roots.xml
 # How long `make fuzz` runs each fuzz target.
 FUZZ_SECONDS ?= 60
 # Further options for the configure step, such as -DOSTREL_WERROR=ON.
