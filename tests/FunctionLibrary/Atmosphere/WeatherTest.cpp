@@ -42,16 +42,32 @@ protected:
     OstrelBase* stand_ = nullptr;
 };
 
+/// FAO-56 eq. 7, kPa, and eq. 11, kPa: the paper's own equations, for its worked examples.
+double faoPressure(double altitude) {
+    return 101.3 * std::pow((293 - 0.0065 * altitude) / 293, 5.26);
+}
+double faoSaturation(double celsius) {
+    return 0.6108 * std::exp(17.27 * celsius / (celsius + 237.3));
+}
+
 // FAO-56 example 2: at 1800 m the pressure is 81.8 kPa.
 TEST_F(WeatherTest, PressureFallsWithAltitudeAsInTheWorkedExample) {
+    EXPECT_NEAR(faoPressure(1800), 81.8, 0.05);  // the published figure, from eq. 7
     weather("averageDailyTemperature", 20, "degreesC");
     weather("altitude", 1800);
-    EXPECT_NEAR(value(computed(stand_, "airPressure", "airPressure", "Pa")), 81800, 100);
+    EXPECT_NEAR(value(computed(stand_, "airPressure", "airPressure", "Pa")),
+                1000 * faoPressure(1800), 100);
 }
 
 // FAO-56 examples 3 and 5: Tmin 18, Tmax 25 degreesC give e0 2.064 and 3.168 kPa; with RHmax 82
-// and RHmin 54 %, e_a = 1.70 kPa; with RHmax alone 1.69 kPa.
+// and RHmin 54 %, e_a = 1.70 kPa (eq. 17); with RHmax alone 1.69 kPa (eq. 18). The program's
+// saturation curve is another fit than eq. 11, within 0.05 hPa here.
 TEST_F(WeatherTest, VapourPressuresAsInTheWorkedExamples) {
+    EXPECT_NEAR(faoSaturation(18), 2.064, 5e-4);
+    EXPECT_NEAR(faoSaturation(25), 3.168, 5e-4);
+    const double bothHumidities = (faoSaturation(18) * 0.82 + faoSaturation(25) * 0.54) / 2;
+    EXPECT_NEAR(bothHumidities, 1.70, 5e-3);
+    EXPECT_NEAR(faoSaturation(18) * 0.82, 1.69, 5e-3);
     weather("averageDailyTemperature", 21.5, "degreesC");
     weather("minTemperature", 18, "degreesC");
     weather("maxTemperature", 25, "degreesC");
@@ -59,11 +75,11 @@ TEST_F(WeatherTest, VapourPressuresAsInTheWorkedExamples) {
     weather("relativeHumidity", 68);
     OstrelBase* es = computed(stand_, "saturatedVaporPressure", "e_s", "hPa");
     OstrelBase* ea = computed(stand_, "actualVaporPressure", "e_a", "hPa");
-    EXPECT_NEAR(value(es), (20.64 + 31.68) / 2, 0.05);
-    EXPECT_NEAR(value(ea), 16.9, 0.1);  // RHmax alone: 0.82 e0(Tmin)
+    EXPECT_NEAR(value(es), 10 * (faoSaturation(18) + faoSaturation(25)) / 2, 0.05);
+    EXPECT_NEAR(value(ea), 10 * faoSaturation(18) * 0.82, 0.05);  // RHmax alone
     weather("minrelativeHumidity", 54);
     OstrelBase* both = computed(plain(origin(), "other"), "actualVaporPressure", "e_a", "hPa");
-    EXPECT_NEAR(value(both), 17.0, 0.1);
+    EXPECT_NEAR(value(both), 10 * bothHumidities, 0.05);
 }
 
 // FAO-56 example 11: Rio de Janeiro (22 deg 54' S) on 15 May, 220 hours of sunshine in the
