@@ -52,11 +52,8 @@ Solute::Solute(OstrelDynamic* owner, const Mesh& m, Watflow& water)
       xV_(m.grid.numNodes) {
     balance_ = std::make_unique<OutputFile>("Balance.out");
     const std::size_t n = grid_.numNodes;
-    for (std::size_t t = 0; t < grid_.numTetra(); ++t)
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b)
-                A_.insert(grid_.tetraNodes[t][a], grid_.tetraNodes[t][b], 0);
-    for (std::size_t i = 0; i < n; ++i) A_.insert(i, i, 0);
+    mesh.easy_init_matrix(A_);
+    for (std::size_t i = 0; i < n; ++i) A_.insert(i, i, 0);  // also nodes outside every cell
     slots_.resize(16 * grid_.numTetra());
     for (std::size_t t = 0; t < grid_.numTetra(); ++t)
         for (int a = 0; a < 4; ++a)

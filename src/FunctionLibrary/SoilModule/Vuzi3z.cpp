@@ -82,6 +82,7 @@ public:
         }
         if (!(printInterval_ > 0)) msg::error("Vuzi3z: the print interval must be positive");
         if (!(nextPrint_ > 0)) nextPrint_ += printInterval_;
+        dt_ = getSoilTimeStep();
         const std::size_t n = mesh_.grid.numNodes;
         soluteSink_.assign(n, 0);
         rate_.assign(n, 0);
@@ -101,20 +102,7 @@ public:
 
     void calculate(Time, double& rate) override {
         rate = 0;
-        bool wallIgnored = false;
-        double target = t_;
-        {
-            double dtOpt = dtOpt_;
-            target = soil::stepTarget(dtOpt, dtMin_, iterationCount_, nextPrint_, t_, dtMaxC_);
-        }
-        const double wall = OstrelTimeDriven::getWallTime(target);
-        dt_ = soil::soilTimeStep({dtOpt_, dtMin_, iterationCount_, nextPrint_, t_, dtMaxC_, wall},
-                                 wallIgnored);
-        if (wallIgnored)
-            msg::warning(
-                "Vuzi3z::getSoilTimeStep:: wall time before lastTime, this is bad - "
-                "ignoring wall time.",
-                0);
+        dt_ = getSoilTimeStep();
         t_ = tOld_ + dt_;
         water_.calculate(iterCum_, maxIt_, t_, dt_, dtMin_, dtOpt_, dtOld_, tOld_, step_);
         iterationCount_ = water_.iterationCount;
@@ -140,6 +128,25 @@ public:
         dtOld_ = dt_;
     }
     std::string getName() const override { return "Vuzi3z"; }
+
+    /// The step rule for the step from t_ (it updates dtOpt_).
+    double getSoilTimeStep() {
+        bool wallIgnored = false;
+        double target = t_;
+        {
+            double dtOpt = dtOpt_;
+            target = soil::stepTarget(dtOpt, dtMin_, iterationCount_, nextPrint_, t_, dtMaxC_);
+        }
+        const double wall = OstrelTimeDriven::getWallTime(target);
+        const double dt = soil::soilTimeStep(
+            {dtOpt_, dtMin_, iterationCount_, nextPrint_, t_, dtMaxC_, wall}, wallIgnored);
+        if (wallIgnored)
+            msg::warning(
+                "Vuzi3z::getSoilTimeStep:: wall time before lastTime, this is bad - "
+                "ignoring wall time.",
+                0);
+        return dt;
+    }
 
 private:
     double constant(const char* path) {

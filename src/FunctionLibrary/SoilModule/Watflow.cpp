@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
+#include "engine/Database.h"
 #include "engine/OstrelDynamic.h"
 #include "math/PcgSolve.h"
 #include "tools/Messages.h"
@@ -35,10 +36,8 @@ Watflow::Watflow(OstrelDynamic* owner, const Mesh& m)
       environmentEvaporation_(optional(*owner, "/environment/atmosphere/evaporation", "cm/day")) {
     const std::size_t n = grid_.numNodes;
     // The pattern once; assembly then adds through precomputed slots.
-    for (std::size_t t = 0; t < grid_.numTetra(); ++t)
-        for (const auto& pair : soil::cornerPairs)
-            A_.insert(grid_.tetraNodes[t][pair[0]], grid_.tetraNodes[t][pair[1]], 0);
-    for (std::size_t i = 0; i < n; ++i) A_.insert(i, i, 0);
+    mesh.easy_init_matrix(A_);
+    for (std::size_t i = 0; i < n; ++i) A_.insert(i, i, 0);  // also nodes outside every cell
     pairSlots_.resize(10 * grid_.numTetra());
     for (std::size_t t = 0; t < grid_.numTetra(); ++t)
         for (std::size_t p = 0; p < soil::cornerPairs.size(); ++p)
@@ -213,6 +212,31 @@ void Watflow::solve() {
         w.hNew[i] = xV_[i];
     }
     soil::requireFinite(w.hNew, "the soil water head");
+}
+
+void Watflow::setSink(double t0, double t1, std::vector<double>& sink) const {
+    std::fill(sink.begin(), sink.end(), 0.0);
+    Database::Positions nodes;
+    Database::getAllPositions(t1, nodes);
+    if (rootMatchingMode_ == 1) {
+        // Placing uptake at the nodes near each root is the routine layer's work.
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            msg::warning("Sink::betdis: Ignoring node outside grid", 0);
+        return;
+    }
+    // Ignoring where the roots are: their uptake is drawn evenly from the whole soil.
+    double uptake = 0;
+    for (const auto& [position, node] : nodes) {
+        OstrelBase* cumulative = node->getChildren().existing(Name("rootSegmentWaterUptake"));
+        if (!cumulative) continue;
+        const double end = cumulative->valueAt(t1);
+        const double start = cumulative->valueAt(t0);
+        uptake += end - start;
+    }
+    double volume = 0;
+    for (double v : grid_.nodeVolume) volume += v;
+    if (volume > 0)
+        for (double& s : sink) s = uptake / volume;
 }
 
 double Watflow::getscaling(double theta) const {

@@ -39,6 +39,10 @@ public:
     void dirichlet();
     void solve();
     double getscaling(double theta) const;
+    /// Root water uptake between t0 and t1 as a sink per node (cm3 per cm3 of soil):
+    /// with "ignore root placement" the uptake of all root segments spread evenly over the soil;
+    /// otherwise each root node is warned about and the sink stays 0. No run calls it.
+    void setSink(double t0, double t1, std::vector<double>& sink) const;
 
 private:
     soil::SoilGrid const& grid_;
