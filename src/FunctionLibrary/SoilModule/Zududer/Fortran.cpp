@@ -8,7 +8,8 @@ namespace ostrel::zududer {
 namespace {
 
 std::string fit(std::string text, int width) {
-    if (static_cast<int>(text.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+    if (static_cast<int>(text.size()) > width)
+        return std::string(static_cast<std::size_t>(width), '*');
     return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 

@@ -69,14 +69,16 @@ void nodinfquorvel(OstrelBase& root, Grid& g, Water& water, Solute& s) {
     g.matchingMode = 1;
     if (OstrelBase* mode = optional(root, "environment/dimensions/rootMatchingMode")) {
         const std::string value = text(*mode);
-        const std::string padded = value + std::string(value.size() < 300 ? 300 - value.size() : 0, ' ');
+        const std::string padded =
+            value + std::string(value.size() < 300 ? 300 - value.size() : 0, ' ');
         if (value == "tavrek and quilmo, 2011") {
             g.matchingMode = 1;
         } else if (value == "ignore root placement") {
             g.matchingMode = 2;
             msg::warning(
                 "Zududer::NodInf: using rootMatchingMode: \"ignore root placement\" as set in "
-                "environment/dimensions/rootMatchingMode" + padded,
+                "environment/dimensions/rootMatchingMode" +
+                    padded,
                 0);
         } else {
             msg::error(
@@ -124,15 +126,16 @@ void eleminquorvel(Grid& g) {
                            d(3, 2) * (d(1, 0) * d(2, 1) - d(1, 1) * d(2, 0));
         if (!(det > 0))
             msg::error(" Wrong orientation of nodes of element: " +
-                       integerField(static_cast<std::int64_t>(t / 5 + 1), 7) + ", subelement: " +
-                       integerField(static_cast<std::int64_t>(t % 5 + 1), 3) +
+                       integerField(static_cast<std::int64_t>(t / 5 + 1), 7) +
+                       ", subelement: " + integerField(static_cast<std::int64_t>(t % 5 + 1), 3) +
                        " !!!\n Determinant is smaller than zero !!!");
     }
     const auto& L = m.layout;
     const std::size_t N = m.numNodes - 1;
-    g.vecube = m.numCells == 0 ? 0
-                               : std::abs((m.x[N] - m.x[0]) * (m.y[N] - m.y[0]) * (m.z[N] - m.z[0])) /
-                                     static_cast<double>((L.nx - 1) * (L.ny - 1) * (L.nz - 1));
+    g.vecube = m.numCells == 0
+                   ? 0
+                   : std::abs((m.x[N] - m.x[0]) * (m.y[N] - m.y[0]) * (m.z[N] - m.z[0])) /
+                         static_cast<double>((L.nx - 1) * (L.ny - 1) * (L.nz - 1));
 }
 
 void matinquorvel(OstrelBase& root, const Grid& g, Water& water, Material& material) {
@@ -146,8 +149,8 @@ void matinquorvel(OstrelBase& root, const Grid& g, Water& water, Material& mater
     readField(required(root, base + "saturatedConductivity"), m.x, m.y, m.z, material.Ks);
     auto& w = water.w;
     for (std::size_t i = 0; i < m.numNodes; ++i) {
-        w.soil[i] = {thR[i], thS[i], thS[i], thS[i], alpha[i], nVG[i], material.Ks[i],
-                     material.Ks[i]};
+        w.soil[i] = {thR[i],   thS[i], thS[i],         thS[i],
+                     alpha[i], nVG[i], material.Ks[i], material.Ks[i]};
         w.hSat[i] = soil::headAtSaturation(1, w.soil[i]);
         w.thRes[i] = soil::waterContent(soil::headAtSaturation(0, w.soil[i]), w.soil[i]);
         w.thSat[i] = soil::waterContent(0, w.soil[i]);
@@ -174,8 +177,7 @@ namespace {
 double absoluteAt(OstrelBase& o, double t) { return std::abs(o.valueAt(t)); }
 
 /// Rain and evaporation of one update, read the start-up way or the per-step way.
-void atmosphereInputs(OstrelBase& root, double t, Boundary& b, bool startUp, double& P,
-                      double& E) {
+void atmosphereInputs(OstrelBase& root, double t, Boundary& b, bool startUp, double& P, double& E) {
     P = absoluteAt(*b.precipitation, t);
     if (startUp) {
         if (b.interception && !std::isnan(P)) {

@@ -17,7 +17,8 @@ void tlinf(RoutineLayer& l, bool print) {
     const auto& w = l.water.w;
     const Clock& c = l.clock;
     if (c.tlevel == 1) {
-        *B.runInf << "\n\n TLevel   Time         dt      Iter  ItCum  Peclet   Courant   PeCrMax\n\n";
+        *B.runInf
+            << "\n\n TLevel   Time         dt      Iter  ItCum  Peclet   Courant   PeCrMax\n\n";
         *B.vMean << " All fluxes (v) are positive out of the region\n\n"
                  << "     Time       rAtm       rRoot      vAtm       vRoot      vKode3     vKode1"
                     "     vSeep      vKode5     vKode6 ...\n"
@@ -98,8 +99,9 @@ void subreg(RoutineLayer& l, double t, std::uint64_t printLevel, const std::vect
     const auto& m = l.grid.mesh;
     const auto& w = l.water.w;
     soil::SoilContents c;
-    soil::soilContents(m, {l.solute.conc, theta, w.thOld, w.hNew, l.solute.soil.rho,
-                           l.solute.soil.Kd, l.sinks.casink, l.clock.dt},
+    soil::soilContents(m,
+                       {l.solute.conc, theta, w.thOld, w.hNew, l.solute.soil.rho, l.solute.soil.Kd,
+                        l.sinks.casink, l.clock.dt},
                        c);
     double dWat = 0, dSol = 0;
     if (printLevel == 0) {
@@ -113,8 +115,7 @@ void subreg(RoutineLayer& l, double t, std::uint64_t printLevel, const std::vect
     }
     const double cells = 5.0 * static_cast<double>(m.numCells);
     l.roots.setBalanceTables(t, soil::depthOf90Percent(m, c),
-                             cells > 0 ? c.sinkFreeCount / cells : 0, c.sinkFreeAmount,
-                             c.leaching);
+                             cells > 0 ? c.sinkFreeCount / cells : 0, c.sinkFreeAmount, c.leaching);
     const double hMean = c.headSum / c.volume;
     const double cMean = c.solute / c.volume;
     const double cMeanSub = c.dissolved / c.volume;
@@ -140,7 +141,8 @@ void subreg(RoutineLayer& l, double t, std::uint64_t printLevel, const std::vect
     const double watBalT = c.water - B.wvoli + B.wcumt;
     os << " WatBalT [L3]   " << exponentField(watBalT, 11, 3) << '\n';
     const double ww = std::isnan(dWat) ? B.wcuma : std::max(dWat, B.wcuma);
-    if (ww >= 1e-25) os << " WatBalR [%]    " << fixedField(std::abs(watBalT) / ww * 100, 11, 3) << '\n';
+    if (ww >= 1e-25)
+        os << " WatBalR [%]    " << fixedField(std::abs(watBalT) / ww * 100, 11, 3) << '\n';
     const double cncBalT = c.solute - B.cvoli + B.ccumt;
     os << "  CncBalT [M]    = " << freeNumber(cncBalT) << " = " << freeNumber(c.solute) << " - "
        << freeNumber(B.cvoli) << " + " << freeNumber(B.ccumt) << '\n';

@@ -67,8 +67,8 @@ void printProfiles(RoutineLayer& l) {
 }
 
 void flushAll(Balance& b) {
-    for (auto* f : {&b.runInf, &b.vMean, &b.aLevel, &b.solute, &b.hMean, &b.cumQ, &b.balance,
-                    &b.aConc})
+    for (auto* f :
+         {&b.runInf, &b.vMean, &b.aLevel, &b.solute, &b.hMean, &b.cumQ, &b.balance, &b.aConc})
         if (*f) (*f)->flush();
 }
 

@@ -158,8 +158,7 @@ void setmatd(Water& w, bool explicitMode);
 void set_atmosphere(double t, const Grid& g, Water& w, Boundary& b, bool startUp);
 double getscaling(const Boundary& b, double theta);
 double getsoiltimestep(Clock& c, std::uint64_t iter, bool& wallIgnored);
-void watflow(Grid& g, Water& w, Boundary& b, Clock& c, const SinkTerms& s,
-             OutputFile* runInfo);
+void watflow(Grid& g, Water& w, Boundary& b, Clock& c, const SinkTerms& s, OutputFile* runInfo);
 void cheminquorvel(OstrelBase& root, const Grid& g, Solute& s);
 void chinit(const Grid& g, const Water& w, Solute& s, double dt);
 void solute_transport(const Grid& g, const Water& w, const Boundary& b, const SinkTerms& k,

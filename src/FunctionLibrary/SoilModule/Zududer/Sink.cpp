@@ -23,15 +23,15 @@ Sink::Sink(std::size_t nx, std::size_t ny, std::size_t nz, const std::vector<dou
     radius2_ = 0.51 * (dx_ * dx_ + dy_ * dy_ + dz_ * dz_);
 }
 
-void Sink::matchNodes(const Coordinate& p, std::vector<long>& indexes,
-                      std::vector<double>& weights, double& sum) const {
+void Sink::matchNodes(const Coordinate& p, std::vector<long>& indexes, std::vector<double>& weights,
+                      double& sum) const {
     indexes.clear();
     weights.clear();
     sum = 0;
     // Plant-model (x, vertical y, z) against the grid's x, y (plant z) and z (vertical).
     const double px = p.x, py = p.y, pz = p.z;
-    if (count_ == 0 || !(px >= xmin_ && px <= xmax_ && pz >= ymin_ && pz <= ymax_ &&
-                         py >= zmin_ && py <= zmax_)) {
+    if (count_ == 0 ||
+        !(px >= xmin_ && px <= xmax_ && pz >= ymin_ && pz <= ymax_ && py >= zmin_ && py <= zmax_)) {
         msg::warning("Sink::matchNodes: Ignoring root node outside FEM grid", 0);
         indexes.push_back(-1);
         return;

@@ -48,7 +48,8 @@ void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
                 s.slots[16 * t + 4 * static_cast<std::size_t>(a) + static_cast<std::size_t>(b)] =
                     static_cast<std::uint32_t>(s.A.slot(m.tetraNodes[t][a], m.tetraNodes[t][b]));
     s.diagonalSlots.resize(n);
-    for (std::size_t i = 0; i < n; ++i) s.diagonalSlots[i] = static_cast<std::uint32_t>(s.A.slot(i, i));
+    for (std::size_t i = 0; i < n; ++i)
+        s.diagonalSlots[i] = static_cast<std::uint32_t>(s.A.slot(i, i));
     // The start-up coefficients: head at the end, water content at the start of the state.
     coefficients(g, water.w.hNew, water.w.con, water.w.thOld, water.w.thSat, s, dt);
 }
@@ -84,12 +85,13 @@ void solute_transport(const Grid& g, const Water& water, const Boundary& b, cons
         soil::addReactions(m, level, s.conc, dt, nLevel, reactions);
         coefficients(g, h, K, theta, w.thSat, s, dt);
         std::fill(F.begin(), F.end(), 0.0);
-        soil::assembleSoluteLevel(m, level, s.soil, s.coeffs, s.settings, nLevel, s.conc, rhs, F,
-                                  DS, [&](std::size_t t, int a, int c, double v) {
-                                      s.A.addToSlot(s.slots[16 * t + 4 * static_cast<std::size_t>(a) +
-                                                            static_cast<std::size_t>(c)],
-                                                    v);
-                                  });
+        soil::assembleSoluteLevel(
+            m, level, s.soil, s.coeffs, s.settings, nLevel, s.conc, rhs, F, DS,
+            [&](std::size_t t, int a, int c, double v) {
+                s.A.addToSlot(
+                    s.slots[16 * t + 4 * static_cast<std::size_t>(a) + static_cast<std::size_t>(c)],
+                    v);
+            });
         if (!last)
             for (std::size_t i = 0; i < n; ++i) rhs[i] -= F[i] / nLevel;
     }

@@ -134,9 +134,8 @@ double largest(const std::vector<double>& v) {
         os << "        DXNORM = " << exponentField(dxnorm, 12, 4) << '\n';
         os.flush();
     }
-    msg::error("Zududer::orthomin: too many iterations MAXIT = " + it +
-               " RESMAX = " + exponentField(resmax, 12, 4) +
-               " XRATIO = " + exponentField(xratio, 12, 4) +
+    msg::error("Zududer::orthomin: too many iterations MAXIT = " + it + " RESMAX = " +
+               exponentField(resmax, 12, 4) + " XRATIO = " + exponentField(xratio, 12, 4) +
                " DXNORM = " + exponentField(dxnorm, 12, 4));
 }
 

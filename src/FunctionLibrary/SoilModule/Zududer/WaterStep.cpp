@@ -70,15 +70,14 @@ void shift(const Grid& g, Water& water, const Boundary& b, bool explicitMode) {
     const auto& m = g.mesh;
     for (std::size_t k = 0; k < m.boundaryNodes.size(); ++k) {
         const std::size_t n = m.boundaryNodes[k];
-        const auto what = soil::switchSurfaceNode(w.kode[n], w.Q[n], w.hNew[n], b.rtop,
-                                                  m.width[k], b.hcrita, Boundary::hcrits,
-                                                  explicitMode);
+        const auto what = soil::switchSurfaceNode(w.kode[n], w.Q[n], w.hNew[n], b.rtop, m.width[k],
+                                                  b.hcrita, Boundary::hcrits, explicitMode);
         if (what == soil::SurfaceSwitch::tooDry)
             msg::warning("VUZI3Z::shift: hnew<h_residual swapping boundary condition from -4 to 4",
                          0);
         else if (what == soil::SurfaceSwitch::saturated)
-            msg::warning(
-                "VUZI3Z::shift: hNew>h_saturated swapping boundary condition from -4 to 4", 0);
+            msg::warning("VUZI3Z::shift: hNew>h_saturated swapping boundary condition from -4 to 4",
+                         0);
     }
     for (std::size_t k = 0; k < m.boundaryNodes.size(); ++k) {
         const std::size_t n = m.boundaryNodes[k];

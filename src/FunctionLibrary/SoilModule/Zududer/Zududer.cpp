@@ -121,8 +121,8 @@ zududer::Sink& Zududer::sink() {
     if (!sink_) {
         if (!layer_) msg::error("Zududer: programming error: grid not instantiated yet");
         const auto& m = layer_->grid.mesh;
-        sink_ = std::make_unique<zududer::Sink>(m.layout.nx, m.layout.ny, m.layout.nz, m.x, m.y,
-                                                m.z);
+        sink_ =
+            std::make_unique<zududer::Sink>(m.layout.nx, m.layout.ny, m.layout.nz, m.x, m.y, m.z);
         if (layer_->grid.matchingMode == 2)
             msg::warning(
                 "Sink: using rootMatchingMode: \"ignore root placement\" as set in "
@@ -192,8 +192,8 @@ double uptakeRate(OstrelBase& cumulative, double t0, double t1) {
     const double start = cumulative.valueAt(t0);
     const double rate = (end - start) / (t1 - t0);
     if (!std::isfinite(rate))
-        msg::error("Zududer: the uptake of '" + cumulative.getPath() + "' is not a number at t=" +
-                   std::to_string(t1));
+        msg::error("Zududer: the uptake of '" + cumulative.getPath() +
+                   "' is not a number at t=" + std::to_string(t1));
     return rate;
 }
 
