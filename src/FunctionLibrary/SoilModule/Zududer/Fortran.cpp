@@ -46,8 +46,10 @@ std::string fixedField(double v, int width, int decimals) {
     if (!std::isfinite(v) || std::abs(v) > 1e300) return fit(std::string(600, '*'), width);
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
     std::string s = buffer;
-    if (s == "-" + std::string("0.") + std::string(static_cast<std::size_t>(decimals), '0'))
+    // A negative zero is written as zero.
+    if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) {
         s.erase(0, 1);
+    }
     return fit(s, width);
 }
 
