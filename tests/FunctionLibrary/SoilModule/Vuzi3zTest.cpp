@@ -240,5 +240,25 @@ TEST_F(Vuzi3zTest, MineralisedNitrogenEntersTheSoluteAsTheClosedFormSays) {
     EXPECT_NEAR(solute.back(), expected, 0.002 * expected);
 }
 
+// A storm of ten times Ks soaks the whole column; when it stops, every boundary carries a flux
+// (none at the top, free drainage at the bottom) and no node has any storage left. The soil
+// must then drain and desaturate instead of ending the run on a singular system.
+TEST_F(Vuzi3zTest, ASoakedColumnDrainsAfterTheStorm) {
+    Column c;
+    c.rain = 100;  // cm/day, for a day
+    c.Ks = 1;
+    c.stormEnd = 1;
+    c.headLevel = -30;
+    build(c);
+    steps(200);
+    const std::string balance = file("Balance.out");
+    const auto water = values(balance, "Water   [L3]   ");
+    const auto volume = values(balance, "Volume  [L3]   ");
+    ASSERT_GE(water.size(), 4u) << balance;
+    EXPECT_NEAR(water[1], 0.4 * volume[1], 1e-6 * volume[1]);  // saturated at the storm's end
+    for (std::size_t i = 2; i < water.size(); ++i) EXPECT_LT(water[i], water[i - 1]);
+    EXPECT_LT(values(balance, "WatBalR [%]  ")[0], 0.1);
+}
+
 }  // namespace
 }  // namespace ostrel
