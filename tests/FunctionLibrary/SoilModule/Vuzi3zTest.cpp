@@ -54,13 +54,13 @@ private:
 
 /// The column: 3 x 3 nodes across (the box widened by 1 cm), 22 layers of 1 cm.
 struct Column {
-    double rain = 0;           // cm/day
-    double headLevel = -2000;  // h + height (cm)
-    double Ks = 10;            // cm/day
-    double mineralRate = 0;    // 1/year
-    double stormEnd = 1e30;    // day; then no rain
-    double concentration = 1;  // umol/ml, initial
-    bool uniformHead = false;  // the head is headLevel everywhere
+    double rain = 0;                // cm/day
+    double headLevel = -2000;       // h + height (cm)
+    double Ks = 10;                 // cm/day
+    double mineralRate = 0;         // 1/year
+    double stormEnd = 1e30;         // day; then no rain
+    double concentration = 1;       // umol/ml, initial
+    bool uniformHead = false;       // the head is headLevel everywhere
     double rainConcentration = -1;  // umol/ml; none when negative
 };
 
