@@ -72,6 +72,10 @@ public:
         if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
         outcome.out = readTextFile("stdout.txt");
         outcome.err = readTextFile("stderr.txt");
+        // A notice of a sanitizer that the program was built with is not the program's own.
+        while (outcome.err.starts_with("==") && outcome.err.find('\n') != std::string::npos) {
+            outcome.err.erase(0, outcome.err.find('\n') + 1);
+        }
         return outcome;
     }
 
