@@ -19,6 +19,7 @@ class Watflow final : public DerivativeBase {
 public:
     Watflow(OstrelDynamic* owner, const Mesh& mesh);
 
+    using DerivativeBase::calculate;
     /// One step from tOld to t = tOld + dt; dt, t and dtOpt shrink when the iteration fails.
     void calculate(std::uint64_t& iterCum, std::uint64_t maxIt, double& t, double& dt, double dtMin,
                    double& dtOpt, double dtOld, double tOld, std::uint64_t step);

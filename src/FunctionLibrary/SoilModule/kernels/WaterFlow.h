@@ -6,6 +6,7 @@
 
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
 #include "FunctionLibrary/SoilModule/kernels/SoilGrid.h"
+#include "tools/Signals.h"
 
 namespace ostrel::soil {
 
@@ -103,6 +104,7 @@ std::uint64_t picardLoop(Step& step, std::uint64_t maxIt, std::uint64_t& iterCum
         step.shift(explicitMode);
         step.fixHeads();
         step.solve();
+        pollSignals();  // one soil step of a fine mesh may take longer than a second
         ++iter;
         ++iterCum;
         if (explicitMode || step.converged()) return iter;
