@@ -27,6 +27,10 @@ public:
 
     const Mesh& mesh;
     soil::WaterState w;
+    /// The boundary fluxes that the last solve balanced (cm3/day). `w.Q` is updated to the
+    /// weather of the next step when a step ends; the solute and the balance of the step that
+    /// has just been taken need the fluxes that moved its water.
+    std::vector<double> solvedQ;
     std::vector<double> waterSink;  // 1/day; no roots are coupled, so it stays 0
     std::uint64_t iterationCount = 0;
     double rTop = 0, cPrec = 0, cht = 0, crt = 0, hCritA = -1e6, vRoot = 0;
@@ -37,6 +41,8 @@ public:
     /// The pieces of one Picard iteration.
     void assemble(double dt, std::uint64_t iter);
     void dirichlet();
+    /// Adds the lumped storage of the present capacities to the assembled system.
+    void addStorage(double dt);
     void solve();
     double getscaling(double theta) const;
     /// Root water uptake between t0 and t1 as a sink per node (cm3 per cm3 of soil):

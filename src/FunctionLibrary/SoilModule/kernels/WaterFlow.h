@@ -32,6 +32,14 @@ struct WaterState {
 /// and makes the end of the last step the start of this one. The first step keeps the start-up.
 void startWaterStep(WaterState& w, double dt, double dtOld, bool firstStep);
 
+/// A column that is saturated at every node while no node has a prescribed head has neither
+/// storage nor an anchor, and its Picard matrix is singular (a storm ends on a soaked column that
+/// drains at the bottom). Then each node's capacity becomes that of its curve 1 cm below
+/// saturation, so that the iteration can let the soil desaturate. The mixed form's storage term
+/// cancels at convergence, so the converged heads still conserve the water exactly. Returns true
+/// when it changed the capacities.
+bool anchorSaturatedColumn(WaterState& w);
+
 /// Conductivity at the head relaxed a tenth towards the previous iterate (or at the previous
 /// iterate when explicit); capacity and water content at the latest iterate (or the step's start).
 void evaluateMaterial(WaterState& w, bool explicitMode);
