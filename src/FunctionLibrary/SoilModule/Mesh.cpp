@@ -75,11 +75,6 @@ Mesh::Mesh(OstrelBase& any) : grid(layoutOf(any)) {
 
 namespace {
 
-const soil::TetraShape& shapeOf(const soil::SoilGrid& grid, std::size_t s, std::size_t cell) {
-    const std::size_t row = std::min<std::size_t>(s, 4);
-    return grid.shapes[5 * static_cast<std::size_t>(grid.cellCode(cell) - 1) + row];
-}
-
 /// Calls enter(p, q) for each neighbour q of node p in the pattern, p itself included.
 template <class Enter>
 void forEachNeighbour(const soil::SoilGrid& grid, Enter&& enter) {
@@ -112,7 +107,7 @@ void forEachNeighbour(const soil::SoilGrid& grid, Enter&& enter) {
 void Mesh::calc_elem_corners(std::size_t s, std::size_t cell, std::size_t& i, std::size_t& j,
                              std::size_t& k, std::size_t& l, double& wi, double& wj, double& wk,
                              double& wl, double& fraction) const {
-    const std::size_t t = 5 * cell + std::min<std::size_t>(s, 4);
+    const std::size_t t = grid.tetraOf(cell, s);
     const auto& nodes = grid.tetraNodes[t];
     const auto& shape = grid.shape(t);
     i = nodes[0];
@@ -128,7 +123,7 @@ void Mesh::calc_elem_corners(std::size_t s, std::size_t cell, std::size_t& i, st
 
 void Mesh::calc_det(std::size_t s, std::size_t cell, std::array<double, 4>& B,
                     std::array<double, 4>& C, std::array<double, 4>& D) const {
-    const auto& shape = shapeOf(grid, s, cell);
+    const auto& shape = grid.shape(grid.tetraOf(cell, s));
     B = shape.b;
     C = shape.c;
     D = shape.d;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,25 @@ public:
                                const std::vector<double>& theta) override;
     void setBalanceTables(double t, double d90, double nonRootedFraction, double nonRootedSolute,
                           double leachingRisk) override;
+
+    /// Corners (node numbers from 1), corner weights and volume fraction of tetrahedron s of
+    /// cell e (both from 0) of the routine layer's grid; an s outside 0 to 3 gives tetrahedron 4.
+    static void calc_elem_corners(std::int64_t e, std::int64_t s, const soil::SoilGrid& grid,
+                                  std::int32_t& i, std::int32_t& j, std::int32_t& k,
+                                  std::int32_t& l, double& wi, double& wj, double& wk, double& wl,
+                                  double& fraction);
+    /// Six times the volume times each corner's shape-function gradient of tetrahedron s of
+    /// cell e, in the corner order of calc_elem_corners (cm2).
+    static void calc_det(std::int64_t e, std::int64_t s, const soil::SoilGrid& grid,
+                         std::array<double, 4>& b, std::array<double, 4>& c,
+                         std::array<double, 4>& d);
+    // The node's hydraulic functions, as the routine layer evaluates them.
+    static double calc_fk(double h, const soil::VanGenuchtenParameters& p);
+    static double calc_fc(double h, const soil::VanGenuchtenParameters& p);
+    static double calc_fq(double h, const soil::VanGenuchtenParameters& p);
+    static double calc_fh(double relativeSaturation, const soil::VanGenuchtenParameters& p);
+    /// Deep-drainage flux -aqh exp(bqh |gwl|) (cm/day) at a groundwater level gwl (cm).
+    static double calc_Fqh(double gwl, double aqh, double bqh);
 
     /// Registers the queued root nodes after letting the tree catch up to t.
     void updateLists(Time t);

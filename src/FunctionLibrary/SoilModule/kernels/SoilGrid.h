@@ -52,6 +52,10 @@ struct SoilGrid {
     std::array<TetraShape, 10> shapes;
     std::size_t numTetra() const { return tetraNodes.size(); }
     const TetraShape& shape(std::size_t t) const { return shapes[tetraShape[t]]; }
+    /// Tetrahedron s of a cell; an s past 4 is taken as 4.
+    std::size_t tetraOf(std::size_t cell, std::size_t s) const {
+        return 5 * cell + (s < 4 ? s : 4);
+    }
     /// The split code of a cell, 1 or 2.
     int cellCode(std::size_t cell) const { return tetraShape[5 * cell] < 5 ? 1 : 2; }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ private:
 
 struct Column {
     double rain = 0, evaporation = 0, headLevel = -100, slope = 1, Ks = 10, interval = 1;
+    double concentration = 1;
     Coordinate minCorner{-1, -10, -1, false}, maxCorner{1, 0, 1, false}, resolution{1, 1, 1, false};
 };
 
@@ -72,7 +75,7 @@ protected:
         new RestingHead(water, c.headLevel, c.slope);
         number(soil, "bulkDensity", 1.4);
         auto* nitrate = plain(soil, "nitrate");
-        number(nitrate, "concentration", 1);
+        number(nitrate, "concentration", c.concentration);
         number(nitrate, "saturatedDiffusionCoefficient", 0.1);
         number(nitrate, "longitudinalDispersivity", 1);
         number(nitrate, "transverseDispersivity", 0.1);
@@ -96,6 +99,27 @@ protected:
         owner_ = new OstrelExternal(Name("Zududer"), top_, "Zududer", Unit("na"), 0, 0);
     }
     Zududer& model() { return *ZududerSimulator; }
+    /// A root node at a plant-model position taking water and nitrate at fixed rates.
+    void rootNode(const Coordinate& p, double water, double nitrate) {
+        auto* node = new Anchor(Name("dataPoint00001"), origin(), p);
+        new Cumulative(Name("rootSegmentWaterUptake"), node, water);
+        auto* label = plain(node, "nitrate");
+        new Cumulative(Name("rootSegmentNutrientUptake"), label, nitrate);
+        Database::broadcast(node);
+    }
+    /// The times of the records of Balance.out.
+    static std::vector<double> balanceTimes() {
+        std::istringstream in(file("Balance.out"));
+        std::vector<double> times;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            double t = 0;
+            int region = 0;
+            std::string rest;
+            if (words >> t >> region && region == 1 && !(words >> rest)) times.push_back(t);
+        }
+        return times;
+    }
     void runTo(double t) {
         double v = 0;
         owner_->get(t, v);
@@ -249,6 +273,203 @@ INSTANTIATE_TEST_SUITE_P(
                {100, 0, 100, false},
                {1, 1, 1, false},
                "Array dimension exceeded maximum"}));
+
+}  // namespace
+}  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+TEST_F(ZududerTest, PrintsAtEveryPrintTimeWhenStepsAreCut) {
+    // Heavy rain on dry soil: the water step shortens its steps, yet every print time is kept.
+    Column c;
+    c.rain = 20;
+    c.Ks = 50;
+    c.headLevel = -3000;
+    c.slope = 0;
+    c.interval = 0.25;
+    build(c);
+    runTo(1.5);
+    const std::vector<double> times = balanceTimes();
+    ASSERT_EQ(times.size(), 7u) << file("Balance.out");
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], 0.25 * i, 1e-4);
+}
+
+TEST_F(ZududerTest, APrintIntervalOfZeroIsAnError) {
+    Column c;
+    c.interval = 0;
+    build(c);
+    EXPECT_THROW(runTo(1), MyException);
+}
+
+TEST_F(ZududerTest, EvaporationFollowsTheScaledPotentialRate) {
+    // A column at rest (h = -100 - height) losing 0.05 cm/day at the top for a short while.
+    Column c;
+    c.evaporation = 0.05;
+    build(c);
+    runTo(0.05);
+    const auto& m = model().layer()->grid.mesh;
+    // Closed form at the surface: theta(-100), then the cosine scaling between the air-dry
+    // content 0.05 + 0.1 * 0.35 and the field capacity 0.9 * 0.4, squared.
+    const double theta = 0.05 + 0.35 / std::sqrt(2.0);
+    const double airDry = 0.085, fieldCapacity = 0.36;
+    const double ramp = 0.5 - 0.5 * std::cos(M_PI * (theta - airDry) / (fieldCapacity - airDry));
+    const double s = ramp * ramp;
+    // The last step may end past the time asked for: the soil's own time counts.
+    const double expected = m.area * s * 0.05 * model().soilTime();
+    // Outflow at the surface counts positive, as the surface flux rTop = E - P does.
+    EXPECT_NEAR(model().layer()->balance.cumq[3], expected, 0.01 * expected);
+}
+
+TEST_F(ZududerTest, PondedSurfaceTakesOnlyWhatTheSoilConducts) {
+    // 50 cm/day of rain on soil with Ks 1 cm/day: the surface ponds at h = 0 and the column
+    // fills; at steady state it drains at unit gradient, so it takes in Ks per unit area.
+    Column c;
+    c.rain = 50;
+    c.Ks = 1;
+    c.headLevel = -20;
+    c.slope = 0;
+    build(c);
+    runTo(30);
+    const auto* l = model().layer();
+    const auto& m = l->grid.mesh;
+    const auto& w = l->water.w;
+    double inflow = 0;
+    for (std::size_t n = 0; n < m.nodesPerLayer; ++n) {
+        EXPECT_NEAR(w.hNew[n], 0, 0.2) << n;
+        inflow += w.Q[n];
+    }
+    EXPECT_NEAR(inflow, 1.0 * m.area, 0.05 * m.area);
+    EXPECT_LT(last(file("Balance.out"), " WatBalR [%]    "), 1.0);
+}
+
+TEST_F(ZududerTest, SoluteSinkWithoutSoluteFallsBackOnTheWeights) {
+    build({});
+    rootNode(Coordinate(0.3, -4.2, 0.1, false), 0.02, 0.01);
+    runTo(0.01);
+    const auto& m = model().layer()->grid.mesh;
+    const std::size_t n = m.numNodes;
+    struct Case {
+        double matched;  // concentration of every matched node but the heaviest
+        double heaviest;
+    };
+    for (const Case& k : {Case{0, 0}, Case{-1, 0}, Case{-1, -2}, Case{-1, 3}}) {
+        std::vector<double> conc(n, k.matched), sink(n, 7.0);
+        // The heaviest weight goes to the node nearest to the root: soil (0.5, 0.5, -4).
+        std::size_t nearest = 0;
+        double best = 1e30;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = std::hypot(m.x[i] - 0.3, m.y[i] - 0.1, m.z[i] + 4.2);
+            if (d < best) {
+                best = d;
+                nearest = i;
+            }
+        }
+        conc[nearest] = k.heaviest;
+        model().setSoluteSink(1, 2, conc, m.nodeVolume, sink);
+        double taken = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(std::isfinite(sink[i]));
+            EXPECT_GE(sink[i], 0);
+            taken += sink[i] * m.nodeVolume[i];
+        }
+        EXPECT_NEAR(taken, 0.01, 1e-12);
+        if (k.heaviest > 0) {
+            EXPECT_NEAR(sink[nearest] * m.nodeVolume[nearest], 0.01, 1e-12);
+        }
+    }
+}
+
+TEST_F(ZududerTest, ValuesThatAreNotNumbersEndTheRun) {
+    {
+        build({});
+        rootNode(Coordinate(0.3, -4.2, 0.1, false), NAN, 0.01);
+        try {
+            runTo(0.5);
+            FAIL() << "no error";
+        } catch (const MyException& e) {
+            EXPECT_NE(std::string(e.what()).find("not a number"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(ZududerTest, AWideGridKeepsEveryBoundaryNode) {
+    // 200 x 200 x 10 nodes: 80000 boundary entries, more than a fixed list of 60000 would hold.
+    Column c;
+    c.minCorner = Coordinate(-99, -8, -99, false);
+    c.maxCorner = Coordinate(99, 0, 99, false);
+    c.rain = 0.1;
+    build(c);
+    runTo(0.001);
+    const auto& m = model().layer()->grid.mesh;
+    const auto& w = model().layer()->water.w;
+    ASSERT_EQ(m.numNodes, 400000u);
+    ASSERT_EQ(m.boundaryNodes.size(), 80000u);
+    double top = 0;
+    for (std::size_t n = 0; n < m.nodesPerLayer; ++n) top += w.Q[n];
+    EXPECT_NEAR(top, 0.1 * 199 * 199, 1e-6 * 0.1 * 199 * 199);
+    EXPECT_EQ(w.kode[m.numNodes - 1], -3);
+}
+
+TEST(ZududerGrid, ATetrahedronTurnedInsideOutIsARunEndingError) {
+    // Layers that rise instead of descend turn every tetrahedron over.
+    soil::GridLayout layout;
+    layout.firstCellCode = 1;
+    layout.dz = -1;
+    zududer::Grid g;
+    g.mesh = soil::SoilGrid(layout);
+    try {
+        zududer::eleminquorvel(g);
+        FAIL() << "no error";
+    } catch (const MyException& e) {
+        EXPECT_NE(std::string(e.what()).find("Wrong orientation of nodes of element:       1"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(ZududerGrid, CornersOfBothCodesAndTheClassBasedGridAgree) {
+    soil::GridLayout layout;
+    layout.nx = 3;
+    layout.firstCellCode = 1;
+    layout.cutCornerWeight = 0.75;
+    layout.otherCornerWeight = 1.0 / 12.0;
+    const soil::SoilGrid grid(layout);
+    std::int32_t i = 0, j = 0, k = 0, l = 0;
+    double wi = 0, wj = 0, wk = 0, wl = 0, f = 0;
+    // Cell 0 has code 1: its central tetrahedron holds local corners 0, 3, 5, 6 at 1/4 each.
+    for (std::int64_t s : {4, 7, -1}) {
+        Zududer::calc_elem_corners(0, s, grid, i, j, k, l, wi, wj, wk, wl, f);
+        EXPECT_EQ(std::set<std::int32_t>({i, j, k, l}), std::set<std::int32_t>({1, 5, 8, 10}));
+        EXPECT_EQ(wi + wj + wk + wl, 1.0);
+        EXPECT_DOUBLE_EQ(wi, 0.25);
+        EXPECT_DOUBLE_EQ(f, 1.0 / 3);
+    }
+    // Cell 1 has code 2: a corner tetrahedron, one corner at 3/4, a sixth of the cell.
+    Zududer::calc_elem_corners(1, 4, grid, i, j, k, l, wi, wj, wk, wl, f);
+    EXPECT_DOUBLE_EQ(std::max({wi, wj, wk, wl}), 0.75);
+    EXPECT_DOUBLE_EQ(f, 1.0 / 6);
+    // Each tetrahedron's coefficients give six times its volume: sum of b times x over corners.
+    std::array<double, 4> b{}, cc{}, d{};
+    for (std::int64_t e = 0; e < 2; ++e)
+        for (std::int64_t s = 0; s < 5; ++s) {
+            Zududer::calc_elem_corners(e, s, grid, i, j, k, l, wi, wj, wk, wl, f);
+            Zududer::calc_det(e, s, grid, b, cc, d);
+            const std::array<std::int32_t, 4> corner{i, j, k, l};
+            double sixV = 0;
+            for (int q = 0; q < 4; ++q) sixV += b[q] * grid.x[corner[q] - 1];
+            EXPECT_NEAR(sixV / 6, f, 1e-12) << e << " " << s;
+        }
+}
+
+TEST(ZududerHydraulics, TwinsMatchTheClosedForms) {
+    const soil::VanGenuchtenParameters p{0.05, 0.4, 0.4, 0.4, 0.01, 2, 10, 10};
+    EXPECT_DOUBLE_EQ(Zududer::calc_fq(-100, p), 0.05 + 0.35 * std::pow(2.0, -0.5));
+    EXPECT_NEAR(Zududer::calc_fk(0, p), 10, 1e-12);
+    EXPECT_NEAR(Zududer::calc_fc(-100, p), 0.35 * 0.5 * 0.01 * 2 * std::pow(2.0, -1.5), 1e-12);
+    EXPECT_NEAR(Zududer::calc_fq(Zududer::calc_fh(0.5, p), p), 0.05 + 0.35 * 0.5, 1e-9);
+    EXPECT_DOUBLE_EQ(Zududer::calc_Fqh(-300, -0.1687, -0.02674), 0.1687 * std::exp(-0.02674 * 300));
+}
 
 }  // namespace
 }  // namespace ostrel
