@@ -12,10 +12,10 @@
 #include "export/ExportLibrary.h"
 #include "export/RootWalk.h"
 #include "export/TabledOutput.h"
-#include "export/VtkXmlFile.h"
 #include "tools/Messages.h"
 #include "tools/OutputFile.h"
 #include "tools/Text.h"
+#include "tools/VtkXmlFile.h"
 
 namespace ostrel {
 namespace {

@@ -9,10 +9,10 @@
 #include "engine/OstrelBase.h"
 #include "export/ExportLibrary.h"
 #include "export/RootWalk.h"
-#include "export/VtkXmlFile.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"
 #include "tools/VectorMath.h"
+#include "tools/VtkXmlFile.h"
 
 namespace ostrel {
 namespace {

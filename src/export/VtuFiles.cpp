@@ -3,9 +3,9 @@
 
 #include "engine/OstrelBase.h"
 #include "export/VTU.h"
-#include "export/VtkXmlFile.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"
+#include "tools/VtkXmlFile.h"
 
 namespace ostrel {
 namespace {

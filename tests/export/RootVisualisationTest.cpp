@@ -10,10 +10,10 @@
 #include "export/ExportFixture.h"
 #include "export/RootSystemFixture.h"
 #include "export/VTU.h"
-#include "export/VtkXmlFile.h"
 #include "support/Expect.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"
+#include "tools/VtkXmlFile.h"
 
 namespace ostrel {
 namespace {

@@ -50,6 +50,7 @@ Watflow::Watflow(OstrelDynamic* owner, const Mesh& m)
         diagonalSlots_[i] = static_cast<std::uint32_t>(A_.slot(i, i));
     storage_.resize(n);
     product_.resize(n);
+    gravity_.resize(n);
     rhsV_.resize(n);
     xV_.resize(n);
     hV_.resize(n);
@@ -160,6 +161,7 @@ void Watflow::calculate(std::uint64_t& iterCum, std::uint64_t maxIt, double& t, 
     soil::startWaterStep(w, dt, dtOld, step == 1);
     PicardStep s{*this, w, t, dt, dtOpt, tOld, dtMin};
     iterationCount = soil::picardLoop(s, maxIt, iterCum);
+    bookFixedHeadFluxes(dt);
     set_atmosphere(t);
     if (iterationCount > 20)
         msg::warning("new_watflow: needing more than 20 iterations to solve problem", 0);
@@ -195,6 +197,31 @@ void Watflow::assemble(double dt, std::uint64_t iter) {
     soil::finishWaterSystem(w, grid_.quarterVolume, product_, dt, storage_);
     solvedQ = w.Q;
     for (std::size_t i = 0; i < n; ++i) A_.addToSlot(diagonalSlots_[i], storage_[i]);
+}
+
+void Watflow::bookFixedHeadFluxes(double dt) {
+    const std::size_t n = grid_.numNodes;
+    bool any = false;
+    for (std::size_t i = 0; i < n && !any; ++i) any = w.kode[i] > 0;
+    if (!any) return;
+    // Conductance times the solved heads, and gravity, at the conductivities of the last solve.
+    std::fill(product_.begin(), product_.end(), 0.0);
+    std::fill(gravity_.begin(), gravity_.end(), 0.0);
+    soil::assembleConductance(grid_, w.con.data(), gravity_.data(),
+                              [this](std::size_t t, std::size_t p, double v) {
+                                  const auto& nodes = grid_.tetraNodes[t];
+                                  const std::size_t a = nodes[soil::cornerPairs[p][0]];
+                                  const std::size_t b = nodes[soil::cornerPairs[p][1]];
+                                  product_[a] += v * w.hNew[b];
+                                  if (a != b) product_[b] += v * w.hNew[a];
+                              });
+    for (std::size_t i = 0; i < n; ++i) {
+        if (w.kode[i] <= 0) continue;
+        const double lumped = grid_.quarterVolume[i];
+        const double change = lumped * (w.thNew[i] - w.thOld[i]) / dt;
+        const double picard = lumped * w.cap[i] * (w.hNew[i] - w.hTemp[i]) / dt;
+        solvedQ[i] = product_[i] + gravity_[i] + picard + change + w.sinkVolume[i];
+    }
 }
 
 void Watflow::addStorage(double dt) {

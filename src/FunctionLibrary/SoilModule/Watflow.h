@@ -30,7 +30,8 @@ public:
     soil::WaterState w;
     /// The boundary fluxes that the last solve balanced (cm3/day). `w.Q` is updated to the
     /// weather of the next step when a step ends; the solute and the balance of the step that
-    /// has just been taken need the fluxes that moved its water.
+    /// has just been taken need the fluxes that moved its water: the assembled ones, and at fixed
+    /// heads those of the solved rows.
     std::vector<double> solvedQ;
     std::vector<double> waterSink;  // 1/day; no roots are coupled, so it stays 0
     std::uint64_t iterationCount = 0;
@@ -42,6 +43,10 @@ public:
     /// The pieces of one Picard iteration.
     void assemble(double dt, std::uint64_t iter);
     void dirichlet();
+    /// After the last solve of a step: the flux that each node held at a fixed head took in,
+    /// from its own row of the system at the solved heads. A node can be switched to a fixed head
+    /// after the system was assembled, and then no assembly has balanced its flux.
+    void bookFixedHeadFluxes(double dt);
     /// Adds the lumped storage of the present capacities to the assembled system.
     void addStorage(double dt);
     void solve();
@@ -56,7 +61,7 @@ private:
     SparseSymmetricMatrix A_;
     std::vector<std::uint32_t> pairSlots_;  // 10 per tetrahedron
     std::vector<std::uint32_t> diagonalSlots_;
-    std::vector<double> storage_, product_;
+    std::vector<double> storage_, product_, gravity_;
     std::valarray<double> rhsV_, xV_, hV_, rV_;
     // Inputs, found once.
     OstrelBase& residual_;

@@ -271,6 +271,27 @@ TEST_F(Vuzi3zTest, ASoakedColumnDrainsAfterTheStorm) {
     EXPECT_LT(values(balance, "WatBalR [%]  ")[0], 0.1);
 }
 
+// When the rain stops on a soaked column, its surface nodes switch between the flux and the fixed
+// head within the step's last iteration. The water that the solved heads moved through them must
+// be the water the balance books: every record closes, however many of them follow the storm.
+class Vuzi3zStormEndTest : public Vuzi3zTest, public testing::WithParamInterface<double> {};
+
+TEST_P(Vuzi3zStormEndTest, WaterBalanceClosesThroughTheEndOfAStorm) {
+    Column c;
+    c.rain = 100;  // cm/day for a day, on soil of this Ks (cm/day)
+    c.Ks = GetParam();
+    c.stormEnd = 1;
+    c.headLevel = -30;
+    build(c);
+    steps(200);  // past day 10
+    const std::string balance = file("Balance.out");
+    const auto errors = values(balance, "WatBalR [%]  ");
+    ASSERT_GE(errors.size(), 3u) << balance;
+    for (double r : errors) EXPECT_LT(r, 0.1) << balance;
+}
+
+INSTANTIATE_TEST_SUITE_P(Soil, Vuzi3zStormEndTest, testing::Values(1.0, 10.0));
+
 /// The values of one point array of a field file, and the vertical of each point.
 std::vector<std::pair<double, double>> fieldProfile(const std::string& text,
                                                     const std::string& name) {

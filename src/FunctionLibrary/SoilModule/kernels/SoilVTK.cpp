@@ -1,19 +1,27 @@
 #include "FunctionLibrary/SoilModule/kernels/SoilVTK.h"
 
 #include <cmath>
+#include <memory>
+#include <type_traits>
 
 #include "tools/Messages.h"
 #include "tools/ProcessState.h"
 #include "tools/Text.h"
+#include "tools/VtkXmlFile.h"
 
 namespace ostrel {
 namespace {
 
-constexpr std::string_view pvdFooter = "   </Collection>\n  </VTKFile>\n";
+// The soil files' own layout, as viewers and scripts have always found it.
+constexpr CollectionLayout pvdLayout{
+    "<?xml version=\"1.0\"?>\n\t <VTKFile type=\"Collection\" version=\"0.1\">\n\t  <Collection>\n",
+    "", "1"};
+constexpr std::string_view fieldFooter =
+    "   </PointData>\n  </Piece>\n </UnstructuredGrid>\n</VTKFile>";
 
 struct SoilFiles {
-    std::unique_ptr<OutputFile> pvd;
-    std::unique_ptr<OutputFile> field;
+    std::unique_ptr<VtkCollection> pvd;
+    std::unique_ptr<VtkXmlFile> field;
     std::string filename;
     int numnp = 0;
 };
@@ -31,7 +39,7 @@ void writeArray(std::string_view name, std::string_view type, const Value* value
                 msg::error("SoilVTU: array '" + std::string(name) +
                            "' holds a value that is not a number");
         }
-    OutputFile& os = *files->field;
+    TextWriter& os = files->field->out();
     os << "   <DataArray type=\"" << type << "\" Name=\"" << name
        << "\" NumberOfComponents=\"1\" format=\"ascii\">\n";
     for (std::size_t i = 0; i < n; ++i) os << values[i] << ' ';
@@ -54,16 +62,11 @@ std::string SoilVTK::timeText(double t) {
 const std::string& SoilVTK::filename() { return files->filename; }
 
 void SoilVTK::openPVD() {
-    if (files->pvd) return;
-    files->pvd = std::make_unique<OutputFile>("fem.pvd");
-    *files->pvd << "<?xml version=\"1.0\"?>\n\t <VTKFile type=\"Collection\" version=\"0.1\">\n\t  "
-                   "<Collection>\n";
-    files->pvd->flushWithFooter(pvdFooter);
+    if (!files->pvd) files->pvd = std::make_unique<VtkCollection>("fem.pvd", "", pvdLayout);
 }
 
 void SoilVTK::closePVD() {
     if (!files->pvd) return;
-    *files->pvd << pvdFooter;
     files->pvd->close();
     files->pvd.reset();
 }
@@ -72,11 +75,11 @@ void SoilVTK::open(double t, int nx, int ny, int nz, const double* a, const doub
                    const double* c) {
     close();
     files->filename = "fem" + timeText(t) + ".vtu";
-    files->field =
-        std::make_unique<OutputFile>(files->filename, "SoilVTU: Failed to open " + files->filename);
+    files->field = std::make_unique<VtkXmlFile>(
+        files->filename, "SoilVTU: Failed to open " + files->filename, std::string(fieldFooter));
     files->numnp = nx * ny * nz;
     const int cells = nx > 1 && ny > 1 && nz > 1 ? (nx - 1) * (ny - 1) * (nz - 1) : 0;
-    OutputFile& os = *files->field;
+    TextWriter& os = files->field->out();
     os << "<?xml version=\"1.0\"?>\n"
        << "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
        << " <UnstructuredGrid>\n"
@@ -101,10 +104,8 @@ void SoilVTK::open(double t, int nx, int ny, int nz, const double* a, const doub
     os << "    </DataArray>\n    <DataArray type=\"Int64\" Name=\"types\" format=\"ascii\">\n";
     for (int i = 0; i < cells; ++i) os << "11 ";
     os << "    </DataArray>\n   </Cells>\n   <PointData>\n";
-    if (!files->pvd) openPVD();
-    *files->pvd << "<DataSet timestep=\"" << t << "\" group=\"1\" part=\"0\" file=\""
-                << files->filename << "\"/>\n";
-    files->pvd->flushWithFooter(pvdFooter);
+    openPVD();
+    files->pvd->add(t, files->filename);
 }
 
 void SoilVTK::addArray(std::string_view name, const double* values) {
@@ -122,7 +123,6 @@ void SoilVTK::addArray(std::string_view name, const std::valarray<int>& values) 
 
 void SoilVTK::close() {
     if (!files->field) return;
-    *files->field << "   </PointData>\n  </Piece>\n </UnstructuredGrid>\n</VTKFile>";
     files->field->close();
     files->field.reset();
 }

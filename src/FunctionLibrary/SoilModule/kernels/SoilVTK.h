@@ -1,19 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <valarray>
-
-#include "tools/OutputFile.h"
 
 namespace ostrel {
 
 /// Writes soil node fields as ASCII VTK unstructured grids, one "fem" + time + ".vtu" per output
 /// time, each cell a voxel, and lists them in the collection "fem.pvd". Used by both soil models
 /// through class-wide operations. The collection stays well-formed after every file: its closing
-/// tags are flushed with each entry and overwritten by the next.
+/// tags are flushed with each entry and overwritten by the next. The files are written with the
+/// same VTK writer as the root files, in the soil's own layout.
 class SoilVTK {
 public:
     static void openPVD();

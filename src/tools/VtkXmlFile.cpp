@@ -1,4 +1,4 @@
-#include "export/VtkXmlFile.h"
+#include "tools/VtkXmlFile.h"
 
 #include <charconv>
 
@@ -7,8 +7,6 @@
 namespace ostrel {
 namespace {
 
-constexpr std::string_view collectionHeader =
-    "<?xml version=\"1.0\"?>\n <VTKFile type=\"Collection\" version=\"0.1\">\n  <Collection>\n";
 constexpr std::string_view collectionFooter = "   </Collection>\n  </VTKFile>\n";
 constexpr std::size_t fileNameDecimals = 3;
 constexpr std::size_t fileNameTimeWidth = 7;  // characters
@@ -37,14 +35,15 @@ void VtkXmlFile::close() {
     file_.close();
 }
 
-VtkCollection::VtkCollection(std::string path, std::string_view openError)
-    : file_(std::move(path), openError) {
-    write(collectionHeader);
+VtkCollection::VtkCollection(std::string path, std::string_view openError, CollectionLayout layout)
+    : file_(std::move(path), openError), layout_(layout) {
+    write(layout_.header);
 }
 
 void VtkCollection::add(Time t, std::string_view dataFile) {
-    std::string line = "   <DataSet timestep=\"" + convertToString(t) +
-                       "\" group=\"\" part=\"0\" file=\"" + std::string(dataFile) + "\"/>\n";
+    std::string line = std::string(layout_.indent) + "<DataSet timestep=\"" + convertToString(t) +
+                       "\" group=\"" + std::string(layout_.group) + "\" part=\"0\" file=\"" +
+                       std::string(dataFile) + "\"/>\n";
     write(line);
 }
 

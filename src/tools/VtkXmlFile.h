@@ -38,11 +38,21 @@ private:
     std::string footer_;
 };
 
+/// How a collection lays out its text. Viewers read both layouts alike; the root files and the
+/// soil field files have always been listed with their own indentation and group attribute.
+struct CollectionLayout {
+    /// Everything up to and with the opening <Collection> line.
+    std::string_view header =
+        "<?xml version=\"1.0\"?>\n <VTKFile type=\"Collection\" version=\"0.1\">\n  <Collection>\n";
+    std::string_view indent = "   ";  // in front of each DataSet line
+    std::string_view group = "";      // the DataSet's group attribute
+};
+
 /// A VTK collection (".pvd"): one DataSet line per output time. Each line is on disk, followed
 /// by the closing tags, before add() returns.
 class VtkCollection {
 public:
-    VtkCollection(std::string path, std::string_view openError);
+    VtkCollection(std::string path, std::string_view openError, CollectionLayout layout = {});
 
     void add(Time t, std::string_view dataFile);
     /// Writes the footer and closes the file; does nothing the second time.
@@ -55,6 +65,7 @@ private:
     void write(std::string_view text);
 
     OutputFile file_;
+    CollectionLayout layout_;
     std::string text_;
 };
 
