@@ -24,9 +24,10 @@ struct HistoryRecord {
     void set(const Value& v) { value = v; }
 };
 
-/// A variable's entry packed into 32 bytes: a run stores millions of them.
+/// A variable's entry in 26 bytes, without padding: a run stores millions of them, and the
+/// histories are most of its memory. The members are read and written by value only.
 template <>
-struct HistoryRecord<StateRate> {
+struct [[gnu::packed]] HistoryRecord<StateRate> {
     Time time;
     double state;
     double rate;
@@ -89,6 +90,10 @@ public:
         if (i < records_.size() && records_[i].time == t) {
             records_[i].set(value);
         } else {
+            // Grows by half rather than doubling: histories are most of a run's memory.
+            if (records_.size() == records_.capacity()) {
+                records_.reserve(records_.size() + records_.size() / 2 + 1);
+            }
             records_.emplace(records_.begin() + static_cast<std::ptrdiff_t>(i), t, value);
         }
     }

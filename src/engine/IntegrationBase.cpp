@@ -7,6 +7,7 @@
 #include "engine/OstrelTimeDriven.h"
 #include "tools/Interpolation.h"
 #include "tools/Messages.h"
+#include "tools/ProcessState.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -36,7 +37,39 @@ void takeNewest(History<Value>& history, Time& t0, Time& t1, Value& v0, Value& v
     }
 }
 
+/// Predictors of finished steps, ready for the next.
+struct PredictorPool {
+    std::vector<std::unique_ptr<SimplePredictor>> spare;
+    std::vector<std::unique_ptr<SimplePredictor>> lent;
+};
+
+ProcessState<PredictorPool> pool;
+
 }  // namespace
+
+SimplePredictor* PredictorSlot::take() {
+    PredictorPool& predictors = *pool;
+    if (predictors.spare.empty()) {
+        predictors.spare.push_back(std::make_unique<SimplePredictor>());
+        predictors.lent.reserve(predictors.lent.size() + 1);
+    }
+    predictors.lent.push_back(std::move(predictors.spare.back()));
+    predictors.spare.pop_back();
+    return predictors.lent.back().get();
+}
+
+void PredictorSlot::reset() {
+    if (!predictor_) return;
+    PredictorPool& predictors = *pool;
+    // Steps end in the reverse order of their start, so this is nearly always the last one.
+    for (std::size_t i = predictors.lent.size(); i-- > 0;) {
+        if (predictors.lent[i].get() != predictor_) continue;
+        predictors.spare.push_back(std::move(predictors.lent[i]));
+        predictors.lent.erase(predictors.lent.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
+    predictor_ = nullptr;
+}
 
 SimplePredictor::SimplePredictor(History<StateRate>& history, Time dt) {
     takeNewest(history, t0, t1, s0, s1, "SimplePredictor:: fixing estimate in s0");

@@ -17,6 +17,7 @@ class OstrelTimeDriven;
 /// the step's end (2). Methods write s2 or p2, t2 and mode to steer what the owner answers when
 /// it is asked for its value during its own step.
 struct SimplePredictor {
+    SimplePredictor() = default;
     SimplePredictor(History<StateRate>& history, Time dt);
     SimplePredictor(History<MovingCoordinate>& history, Time dt);
 
@@ -27,6 +28,32 @@ struct SimplePredictor {
     MovingCoordinate p0, p1, p2;
     /// 1: predictions continue the newest rate; 2: a rate found inside the step is in s2 or p2.
     int mode = 1;
+};
+
+/// Where a method keeps the predictor of its running step. Steps nest, since a step's
+/// evaluations integrate other objects, so predictors come from a process-wide pool that grows to
+/// the deepest nesting and is reused from then on: a step allocates nothing.
+class PredictorSlot {
+public:
+    PredictorSlot() = default;
+    PredictorSlot(const PredictorSlot&) = delete;
+    PredictorSlot& operator=(const PredictorSlot&) = delete;
+    ~PredictorSlot() { reset(); }
+
+    template <class History>
+    void emplace(History& history, Time dt) {
+        if (!predictor_) predictor_ = take();
+        *predictor_ = SimplePredictor(history, dt);
+    }
+    void reset();
+
+    explicit operator bool() const { return predictor_ != nullptr; }
+    SimplePredictor& operator*() const { return *predictor_; }
+    SimplePredictor* operator->() const { return predictor_; }
+
+private:
+    static SimplePredictor* take();
+    SimplePredictor* predictor_ = nullptr;
 };
 
 /// The base of every integration method: the rule for the length of the next step, and the
@@ -54,7 +81,7 @@ public:
     virtual void timeSteppingModule(Time& dt);
 
     /// Whether a step is running, so that predictions can be made from it.
-    bool hasStep() const { return predictor_ != nullptr; }
+    bool hasStep() const { return static_cast<bool>(predictor_); }
 
     /// Binds the method to its object at the first integration.
     void initiate(OstrelTimeDriven* owner, DerivativeBase& function);
@@ -64,7 +91,7 @@ public:
 
 protected:
     OstrelTimeDriven* owner_ = nullptr;
-    std::unique_ptr<SimplePredictor> predictor_;
+    PredictorSlot predictor_;
 };
 
 }  // namespace ostrel

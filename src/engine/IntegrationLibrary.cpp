@@ -55,13 +55,12 @@ class Step {
 public:
     using Rate = typename Entry::Value;
 
-    Step(OstrelTimeDriven& owner, IntegrationBase& method,
-         std::unique_ptr<SimplePredictor>& predictor, History<Entry>& history,
-         DerivativeBase& function)
+    Step(OstrelTimeDriven& owner, IntegrationBase& method, PredictorSlot& predictor,
+         History<Entry>& history, DerivativeBase& function)
         : owner_(owner), predictor_(predictor), history_(history), function_(function) {
         t1 = history.newestTime();
         method.timeStep(t1, t2, dt, speedOf(history));
-        predictor_ = std::make_unique<SimplePredictor>(history, dt);
+        predictor_.emplace(history, dt);
     }
     ~Step() { predictor_.reset(); }
     Step(const Step&) = delete;
@@ -153,7 +152,7 @@ public:
 
 private:
     OstrelTimeDriven& owner_;
-    std::unique_ptr<SimplePredictor>& predictor_;
+    PredictorSlot& predictor_;
     History<Entry>& history_;
     DerivativeBase& function_;
 };

@@ -69,20 +69,12 @@ void OstrelBase::copyChildren(Time t, const OstrelBase& source) {
     getChildren().insertCopy(t, *source.children_);
 }
 
+// The nearest ancestor with a position of its own; it is not stored, which keeps every object
+// small, and the walk is short since positions sit close above what they place.
 OstrelBase* OstrelBase::getReference() {
-    if (reference_ != parent_ || !reference_) return reference_;
+    if (!parent_) return nullptr;
     OstrelBase* const answer = parent_->getReference();
-    reference_ = answer ? answer : parent_;
-    return reference_;
-}
-
-void OstrelBase::setReference() {
-    if (!parent_) {
-        reference_ = nullptr;
-        return;
-    }
-    OstrelBase* const answer = parent_->getReference();
-    reference_ = answer ? answer : parent_;
+    return answer ? answer : parent_;
 }
 
 void OstrelBase::databaseSignalingHook(OstrelBase*) {

@@ -136,7 +136,9 @@ public:
     OstrelBase* getParent(unsigned n) const;
     void setParent(OstrelBase* parent);
     void changeParent(OstrelBase* parent);
-    void setReference();
+    /// References are found afresh at each request (an ancestor may gain a position), so
+    /// there is nothing to recompute.
+    void setReference() {}
     /// The children, created empty on first use.
     Database& getChildren();
     /// The children, or null when none were ever asked for.
@@ -179,7 +181,6 @@ private:
     void copyChildren(Time t, const OstrelBase& source);
 
     Name name_;
-    OstrelBase* reference_ = nullptr;
     const Unit* unit_;
     Time startTime_ = 0;
     Time endTime_ = 0;

@@ -49,11 +49,9 @@ OstrelBase* OstrelConstant<T, I>::getReference() {
 
 template <class T, bool I>
 OstrelBase* OstrelConstant<T, I>::findMultiplier() {
-    if (!multiplierPending_) return nullptr;
-    if (!multiplier_) {
-        multiplier_ = getChildren().existing(Name("multiplier"));
+    if (multiplier_ == notLookedFor()) {
         // A "multiplier" added later is never seen.
-        if (!multiplier_) multiplierPending_ = false;
+        multiplier_ = hasChildren() ? hasChildren()->existing(Name("multiplier")) : nullptr;
     }
     return multiplier_;
 }

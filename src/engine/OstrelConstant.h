@@ -65,9 +65,13 @@ private:
     /// The child "multiplier", looked for on the first request only.
     OstrelBase* findMultiplier();
 
+    /// Marks a multiplier not looked for yet: one pointer serves for the state and the child,
+    /// which keeps a constant small.
+    static OstrelBase* notLookedFor() { return reinterpret_cast<OstrelBase*>(&notLookedForMark); }
+    static inline char notLookedForMark = 0;
+
     T value_{};
-    bool multiplierPending_ = true;
-    OstrelBase* multiplier_ = nullptr;
+    OstrelBase* multiplier_ = notLookedFor();  // then the child, or null when there is none
 };
 
 extern template class OstrelConstant<double>;

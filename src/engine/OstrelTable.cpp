@@ -4,10 +4,10 @@
 #include <iterator>
 
 #include "engine/Database.h"
-#include "engine/DegreeDays.h"
 #include "tools/Interpolation.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"
+#include "tools/TimeConversion.h"
 
 namespace ostrel {
 namespace {
@@ -144,7 +144,7 @@ void OstrelTable<T>::get(Time t, double& out) {
     guardStack();
     double x = t;
     if (unitColumn1_.name == Name("degreesC.day")) {
-        x = degreesDaysAt(t);
+        x = TimeConversion::timeToDegreesDays(t);
         if (getRateCalculator()) {
             msg::error("OstrelTable: rate calculator combined with degreesC.day table in " +
                        getName());

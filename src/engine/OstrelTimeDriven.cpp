@@ -6,6 +6,7 @@
 #include "engine/Framework.h"
 #include "engine/ObjectGenerator.h"
 #include "tools/Messages.h"
+#include "tools/Signals.h"
 
 namespace ostrel {
 
@@ -82,17 +83,18 @@ void OstrelTimeDriven::getGlobalTimeStepInfo(Time& start, Time& end) {
 void OstrelTimeDriven::ignoreLocks(bool flag) { framework().ignoreLocks = flag; }
 
 bool OstrelTimeDriven::setDependent(OstrelBase* object) {
-    if (std::find(dependents_.begin(), dependents_.end(), object) == dependents_.end()) {
-        dependents_.push_back(object);
+    if (!dependents_) dependents_ = std::make_unique<std::vector<OstrelBase*>>();
+    if (std::find(dependents_->begin(), dependents_->end(), object) == dependents_->end()) {
+        dependents_->push_back(object);
     }
     return true;
 }
 
 void OstrelTimeDriven::releaseDependents() {
-    // Unlocking changes nothing in this list, but take it first all the same.
-    const std::vector<OstrelBase*> dependents = std::move(dependents_);
-    dependents_.clear();
-    for (OstrelBase* dependent : dependents) dependent->unLockDependency();
+    if (!dependents_) return;
+    // Unlocking changes nothing in this list; the list keeps its room for the next locks.
+    for (OstrelBase* dependent : *dependents_) dependent->unLockDependency();
+    dependents_->clear();
 }
 
 void OstrelTimeDriven::keepEstimate(bool& flag) {
@@ -154,7 +156,7 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
         state.predictorOrder.clear();
         predictorMark_ = 0;
     } else {
-        predictorMark_ = state.predictorOrder.size();
+        predictorMark_ = static_cast<std::uint32_t>(state.predictorOrder.size());
     }
     const std::size_t sure = newestSureEntry(history);
     if (!lockHolder_) {
@@ -169,6 +171,7 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
             integrationMethod_->integrate(history, function);
             dropRepeatedRest(history);
             releaseDependents();
+            pollSignals();  // a long catch-up still answers an interrupt promptly
         }
     }
     evaluationState_ = 0;

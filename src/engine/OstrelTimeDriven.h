@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ public:
     void setIntegrationFunction(std::string_view name);
     std::string getIntegrationFunction() const;
     IntegrationBase& integrationMethod() const { return *integrationMethod_; }
-    std::size_t numberOfDependents() const { return dependents_.size(); }
+    std::size_t numberOfDependents() const { return dependents_ ? dependents_->size() : 0; }
 
     /// The latest time to which an object asked at t may integrate now.
     static Time getWallTime(Time t);
@@ -58,17 +59,19 @@ protected:
     void collectGarbage_(Time t, History<Value>& history);
 
     /// 0 idle, 1 integrating, -1 computing its first rate directly.
-    int evaluationState_ = 0;
+    std::int8_t evaluationState_ = 0;
 
 private:
+    // The small fields first, where they fill the end of OstrelDynamic.
+    std::uint32_t predictorMark_ = 0;  // length of the predictor list when integration began
+    bool avoidLoops_ = false;
     Time minStep_ = 0.1;
     Time maxStep_ = defaultMaxTimeStep;
     Time preferedStep_ = defaultMaxTimeStep;
-    std::size_t predictorMark_ = 0;
     std::unique_ptr<IntegrationBase> integrationMethod_;
     OstrelBase* lockHolder_ = nullptr;
-    bool avoidLoops_ = false;
-    std::vector<OstrelBase*> dependents_;  // few: a set would cost more than it saves
+    /// Made at the first lock; few entries, so a set would cost more than it saves.
+    std::unique_ptr<std::vector<OstrelBase*>> dependents_;
 
     friend class OstrelVariable;
     friend class OstrelPoint;

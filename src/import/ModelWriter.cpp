@@ -1,12 +1,14 @@
 // Writing objects back as elements of the model language.
 
+#include "import/ModelWriter.h"
+
 #include "engine/Database.h"
 #include "engine/OstrelConstant.h"
 #include "engine/OstrelDerivative.h"
 #include "engine/OstrelDynamic.h"
-#include "engine/OstrelPoint.h"
 #include "engine/OstrelGrid.h"
 #include "engine/OstrelLink.h"
+#include "engine/OstrelPoint.h"
 #include "engine/OstrelStochastic.h"
 #include "engine/OstrelTable.h"
 #include "engine/OstrelTimeDriven.h"
@@ -58,5 +60,15 @@ template void OstrelStochastic<int, stochastic::UniformInteger>::dumpXML(TextWri
 template void OstrelStochastic<Coordinate, stochastic::Normal>::dumpXML(TextWriter&);
 template void OstrelStochastic<Coordinate, stochastic::Lognormal>::dumpXML(TextWriter&);
 template void OstrelStochastic<Coordinate, stochastic::UniformReal>::dumpXML(TextWriter&);
+
+void dumpModel(TextWriter& out) {
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>";
+    out << "\n<?xml-stylesheet type=\"text/xsl\" href=\"XML/outlineview.xsl\" ?>";
+    out << "\n<!--Modeldump. note that the dump may not be complete.-->";
+    out << "\n<SimulationModel name=\"notimplemented\" data=\"notimplemented\" "
+           "id=\"notimplemented\">";
+    if (OstrelBase* origin = originObject()) origin->dumpXML(out);
+    out << "\n</SimulationModel>";
+}
 
 }  // namespace ostrel

@@ -8,7 +8,7 @@
 #include "engine/OstrelPoint.h"
 #include "engine/OstrelVariable.h"
 #include "support/Expect.h"
-#include "support/ModelTree.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {
@@ -140,7 +140,7 @@ const AutoRegister registered{{"test.halfDecay", newInstantiation<HalfDecay>},
                               {"test.ownRate", newInstantiation<OwnRate>},
                               {"test.rotation", newInstantiation<Rotation>}};
 
-class IntegrationLibrary : public ModelTree {
+class IntegrationLibrary : public TreeTest {
 protected:
     IntegrationLibrary() {
         seen.clear();
@@ -152,7 +152,7 @@ protected:
     OstrelVariable& variable(const char* name, const char* function, const char* method,
                              double initial = 0, Time dt = 0.1) {
         auto* v =
-            new OstrelVariable(Name(name), &origin(), function, method, UnitRegistry::noUnit(), 0);
+            new OstrelVariable(Name(name), origin(), function, method, UnitRegistry::noUnit(), 0);
         v->minTimeStep() = v->maxTimeStep() = v->preferedTimeStep() = dt;
         v->setInitialValue(State(initial));
         return *v;
@@ -318,8 +318,8 @@ TEST_F(IntegrationLibrary, MethodsRefuseWhatTheyCannotDo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         if (c.point) {
-            auto* p = new OstrelPoint(Name("p" + std::to_string(i++)), &origin(), c.function,
-                                      c.method, 0);
+            auto* p =
+                new OstrelPoint(Name("p" + std::to_string(i++)), origin(), c.function, c.method, 0);
             EXPECT_ERROR(p->positionAt(1), c.error);
         } else {
             OstrelVariable& v = variable(("v" + std::to_string(i++)).c_str(), c.function, c.method);
@@ -357,7 +357,7 @@ TEST_F(IntegrationLibrary, VariablesThatDependOnEachOther) {
     double errors[2];
     for (int halving = 0; halving < 2; ++halving) {
         const Time dt = 0.1 / (1 << halving);
-        auto* holder = new OstrelBase(Name("pair" + std::to_string(halving)), &origin(),
+        auto* holder = new OstrelBase(Name("pair" + std::to_string(halving)), origin(),
                                       UnitRegistry::noUnit(), 0);
         auto* x = new OstrelVariable(Name("x"), holder, "test.rotation", "default",
                                      UnitRegistry::noUnit(), 0);

@@ -5,7 +5,7 @@
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelDynamic.h"
 #include "support/Expect.h"
-#include "support/TestTree.h"
+#include "support/TreeFixture.h"
 #include "tools/ProcessState.h"
 
 namespace ostrel {
@@ -14,13 +14,13 @@ namespace {
 using ObjectTreeTest = TreeTest;
 
 TEST_F(ObjectTreeTest, PathsNameEveryAncestorFromTheRoot) {
-    OstrelBase* a = plain("a");
-    OstrelBase* b = plain("b", a);
-    EXPECT_EQ(origin_->getPath(), "/origin");
+    OstrelBase* a = plain(origin(), "a");
+    OstrelBase* b = plain(a, "b");
+    EXPECT_EQ(origin()->getPath(), "/origin");
     EXPECT_EQ(b->getPath(), "/origin/a/b");
     EXPECT_EQ(b->getParent(0), a);
     EXPECT_EQ(b->getParent(1), a);
-    EXPECT_EQ(b->getParent(2), origin_.get());
+    EXPECT_EQ(b->getParent(2), origin());
     EXPECT_EQ(b->getParent(3), nullptr);
     EXPECT_EQ(b->getParent(5), nullptr);
 }
@@ -36,12 +36,12 @@ TEST_F(ObjectTreeTest, PrettyNamesSpellWords) {
         {"water4Plant", "water for  plant"},
     };
     for (const auto& [name, pretty] : cases) {
-        EXPECT_EQ(plain(name)->getPrettyName(), pretty) << name;
+        EXPECT_EQ(plain(origin(), name)->getPrettyName(), pretty) << name;
     }
 }
 
 TEST_F(ObjectTreeTest, BaseGettersNameTheObjectAndTheKindAskedFor) {
-    OstrelBase* x = plain("x");
+    OstrelBase* x = plain(origin(), "x");
     double value = 0;
     Coordinate position;
     EXPECT_ERROR(x->get(1, value),
@@ -56,19 +56,17 @@ TEST_F(ObjectTreeTest, BaseGettersNameTheObjectAndTheKindAskedFor) {
 }
 
 TEST_F(ObjectTreeTest, PositionsComeFromTheNearestAncestorWithOne) {
-    origin_.reset();
-    resetProcessState();
-    origin_ = std::make_unique<TestOrigin>(Coordinate(1, -2, 3));
-    OstrelBase* inner = plain("inner", plain("outer"));
+    auto* anchor = new Anchor(Name("anchor"), origin(), Coordinate(1, -2, 3));
+    OstrelBase* inner = plain(plain(anchor, "outer"), "inner");
     Coordinate position;
     inner->getAbsolute(0, position);
     EXPECT_EQ(position, Coordinate(1, -2, 3));
-    EXPECT_EQ(inner->getReference(), origin_.get());
+    EXPECT_EQ(inner->getReference(), anchor);
 }
 
 TEST_F(ObjectTreeTest, LifetimeIncludesBothEnds) {
-    OstrelBase* open = plain("open", nullptr, 1);
-    OstrelBase* closed = plain("closed", nullptr, 1, 2);
+    OstrelBase* open = plain(origin(), "open", 1);
+    OstrelBase* closed = plain(origin(), "closed", 1, 2);
     EXPECT_TRUE(open->evaluateTime(1));
     EXPECT_TRUE(open->evaluateTime(1000));
     EXPECT_FALSE(open->evaluateTime(0.999));
@@ -82,12 +80,12 @@ TEST_F(ObjectTreeTest, OnlyTheRootMayLackAParent) {
 }
 
 TEST_F(ObjectTreeTest, StoringRefusesDuplicatesAndEarlierStartsAndKeepsTheOriginal) {
-    OstrelBase* owner = plain("owner", nullptr, 2);
-    OstrelBase* first = plain("a", owner, 2);
-    EXPECT_ERROR(plain("a", owner, 3),
+    OstrelBase* owner = plain(origin(), "owner", 2);
+    OstrelBase* first = plain(owner, "a", 2);
+    EXPECT_ERROR(plain(owner, "a", 3),
                  "Database::store: Failed to store 'a'. An object is "
                  "already listed as attribute of object '/origin/owner'.");
-    EXPECT_ERROR(plain("b", owner, 1),
+    EXPECT_ERROR(plain(owner, "b", 1),
                  "lifetime outside it's parents. Debug your code. \n Path://origin/owner/b");
     EXPECT_EQ(owner->getChildren().existing(Name("a")), first);
     EXPECT_EQ(owner->getChildren().size(), 1u);
@@ -95,17 +93,17 @@ TEST_F(ObjectTreeTest, StoringRefusesDuplicatesAndEarlierStartsAndKeepsTheOrigin
 
 TEST_F(ObjectTreeTest, DeletingAnObjectDeletesEachDescendantOnce) {
     const auto before = OstrelBase::numberOfInstantiations();
-    OstrelBase* top = plain("top");
-    for (const char* name : {"a", "b", "c"}) plain("leaf", plain(name, top));
+    OstrelBase* top = plain(origin(), "top");
+    for (const char* name : {"a", "b", "c"}) plain(plain(top, name), "leaf");
     EXPECT_EQ(OstrelBase::numberOfInstantiations(), before + 7);
     delete top;
     EXPECT_EQ(OstrelBase::numberOfInstantiations(), before);
-    EXPECT_EQ(origin_->getChildren().size(), 0u);
+    EXPECT_EQ(origin()->getChildren().existing(Name("top")), nullptr);
 }
 
 TEST_F(ObjectTreeTest, RenamingMovesOnlyThatObject) {
-    OstrelBase* one = plain("a", plain("p"));
-    OstrelBase* other = plain("a", plain("q"));
+    OstrelBase* one = plain(plain(origin(), "p"), "a");
+    OstrelBase* other = plain(plain(origin(), "q"), "a");
     one->setName(Name("b"));
     EXPECT_EQ(one->getParent()->getChildren().existing(Name("b")), one);
     EXPECT_EQ(one->getParent()->getChildren().existing(Name("a")), nullptr);
@@ -113,7 +111,7 @@ TEST_F(ObjectTreeTest, RenamingMovesOnlyThatObject) {
 }
 
 TEST_F(ObjectTreeTest, PredictorListKeepsOneMoreThanAsked) {
-    for (int i = 0; i < 5; ++i) OstrelBase::addToPredictorList(origin_.get());
+    for (int i = 0; i < 5; ++i) OstrelBase::addToPredictorList(origin());
     OstrelBase::clearPredictions(7);
     EXPECT_EQ(OstrelBase::getPredictorSize(), 5u);
     OstrelBase::clearPredictions(4);
@@ -123,8 +121,8 @@ TEST_F(ObjectTreeTest, PredictorListKeepsOneMoreThanAsked) {
 }
 
 TEST_F(ObjectTreeTest, LookupsAtATimeRespectLifetimes) {
-    Database& list = plain("owner")->getChildren();
-    OstrelBase* late = plain("x", list.getParent(), 6);
+    Database& list = plain(origin(), "owner")->getChildren();
+    OstrelBase* late = plain(list.getParent(), "x", 6);
     EXPECT_ERROR(list.get(Name("x"), 5),
                  "Database::get: Object 'x' requested but object does not exist at time 5. "
                  "startTime: 6 in attribute list '/origin/owner' with startTime 0.");
@@ -134,16 +132,16 @@ TEST_F(ObjectTreeTest, LookupsAtATimeRespectLifetimes) {
 }
 
 TEST_F(ObjectTreeTest, MissingNamesListWhatIsThere) {
-    Database& list = plain("owner")->getChildren();
-    plain("b", list.getParent());
-    plain("a", list.getParent());
+    Database& list = plain(origin(), "owner")->getChildren();
+    plain(list.getParent(), "b");
+    plain(list.getParent(), "a");
     EXPECT_ERROR(list.get(Name("y"), Unit("cm")),
                  "Database::get: Object 'y' requested by ??? but not listed in attribute list "
                  "'/origin/owner'.\nList of available names: a ; b ; ");
 }
 
 TEST_F(ObjectTreeTest, UnitChecks) {
-    Database& list = plain("owner")->getChildren();
+    Database& list = plain(origin(), "owner")->getChildren();
     new OstrelBase(Name("x"), list.getParent(), Unit("cm"), 0);
     EXPECT_NO_THROW(list.get(Name("x"), Unit("na")));
     EXPECT_NO_THROW(list.get(Name("x"), Unit("cm")));
@@ -152,9 +150,9 @@ TEST_F(ObjectTreeTest, UnitChecks) {
 }
 
 TEST_F(ObjectTreeTest, WalksInNameOrderAndSkipTheDead) {
-    OstrelBase* owner = plain("owner");
+    OstrelBase* owner = plain(origin(), "owner");
     Database& list = owner->getChildren();
-    for (const char* name : {"c", "a", "d", "b"}) plain(name, owner, name[0] == 'b' ? 5 : 0);
+    for (const char* name : {"c", "a", "d", "b"}) plain(owner, name, name[0] == 'b' ? 5 : 0);
     EXPECT_EQ(list.getFirst()->getName(), "a");
     EXPECT_EQ(list.getNext(Name("a"))->getName(), "b");
     EXPECT_EQ(list.getNext(Name("a"), 1)->getName(), "c");
@@ -172,17 +170,17 @@ TEST_F(ObjectTreeTest, WalksInNameOrderAndSkipTheDead) {
 }
 
 TEST_F(ObjectTreeTest, PathGrammar) {
-    OstrelBase* environment = plain("environment");
-    OstrelBase* startDay = plain("startDay", environment);
-    OstrelBase* root = plain("root", plain("plant"));
-    OstrelBase* shoot = plain("shoot", root->getParent());
+    OstrelBase* environment = plain(origin(), "environment");
+    OstrelBase* startDay = plain(environment, "startDay");
+    OstrelBase* root = plain(plain(origin(), "plant"), "root");
+    OstrelBase* shoot = plain(root->getParent(), "shoot");
     Database& list = root->getChildren();
-    EXPECT_EQ(list.getPath("/", 0), origin_.get());
+    EXPECT_EQ(list.getPath("/", 0), origin());
     EXPECT_EQ(list.getPath("", 0), root);
     EXPECT_EQ(list.getPath("../shoot", 0), shoot);
     EXPECT_EQ(list.getPath("/environment/startDay", 0), startDay);
     EXPECT_EQ(list.getPath("/envir onment/\tstartDay/", 0), startDay);
-    EXPECT_EQ(origin_->getChildren().getPath("..", 0), nullptr);
+    EXPECT_EQ(origin()->getChildren().getPath("..", 0), nullptr);
     EXPECT_EQ(list.existingPath("/environment/missing", 0), nullptr);
     EXPECT_EQ(list.existingPath("/environment//startDay", 0), nullptr);
     EXPECT_ERROR(list.getPath("/environment/missing", 0), "Object 'missing' requested");
@@ -206,7 +204,7 @@ const AutoRegister registered{{"countingGenerator", newInstantiation<CountingGen
 
 TEST_F(ObjectTreeTest, GeneratorsRunAtTheOwnersStartThenCatchUp) {
     CountingGenerator::calls.clear();
-    OstrelBase* owner = plain("owner", nullptr, 2);
+    OstrelBase* owner = plain(origin(), "owner", 2);
     Database& list = owner->getChildren();
     list.setFunctionPointer("countingGenerator");
     list.existing(Name("x"), 5);
@@ -228,12 +226,12 @@ TEST_F(ObjectTreeTest, GeneratorsRunAtTheOwnersStartThenCatchUp) {
 }
 
 TEST_F(ObjectTreeTest, UnregisteredNamesAreListed) {
-    EXPECT_ERROR(plain("o")->getChildren().setFunctionPointer("nonesuch"),
+    EXPECT_ERROR(plain(origin(), "o")->getChildren().setFunctionPointer("nonesuch"),
                  "Database::setFUnctionPointer: function 'nonesuch' not registered");
-    EXPECT_ERROR(OstrelDynamic(Name("d"), origin_.get(), "nonesuch", Unit("na"), 0),
+    EXPECT_ERROR(OstrelDynamic(Name("d"), origin(), "nonesuch", Unit("na"), 0),
                  "OstrelVariable::setRateFunction: ratefunction nonesuch not registered. "
                  "Registered functions:");
-    OstrelDynamic idle(Name("idle"), origin_.get(), "doNothing", Unit("na"), 0);
+    OstrelDynamic idle(Name("idle"), origin(), "doNothing", Unit("na"), 0);
     EXPECT_EQ(idle.getRateCalculator(), nullptr);
     EXPECT_ERROR(idle.getRateFunctionName(),
                  "OstrelDynamic::getRateFunctionName: no rate function set");
@@ -242,8 +240,12 @@ TEST_F(ObjectTreeTest, UnregisteredNamesAreListed) {
 TEST_F(ObjectTreeTest, WholeTreeWalksOncePerTimeAndPassTemplatesBy) {
     CountingGenerator::calls.clear();
     ObjectGenerator::startUpdating();
-    plain("inner", plain("holder"))->getChildren().setFunctionPointer("countingGenerator");
-    plain("inner", plain("rootTemplate"))->getChildren().setFunctionPointer("countingGenerator");
+    plain(plain(origin(), "holder"), "inner")
+        ->getChildren()
+        .setFunctionPointer("countingGenerator");
+    plain(plain(origin(), "rootTemplate"), "inner")
+        ->getChildren()
+        .setFunctionPointer("countingGenerator");
     Database::updateAll(3);
     EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-1, 0, 3}));
     Database::updateAll(3);
@@ -252,10 +254,10 @@ TEST_F(ObjectTreeTest, WholeTreeWalksOncePerTimeAndPassTemplatesBy) {
 }
 
 TEST_F(ObjectTreeTest, UniqueNamesAreFree) {
-    OstrelBase* owner = plain("owner");
+    OstrelBase* owner = plain(origin(), "owner");
     const Name first = Database::uniqueName(owner);
     EXPECT_EQ(first.text(), "unique00000");
-    plain("unique00000", owner);
+    plain(owner, "unique00000");
     const Name second = Database::uniqueName(owner);
     EXPECT_NE(second.text(), "unique00000");
     EXPECT_EQ(second.text().size(), first.text().size());

@@ -7,7 +7,7 @@
 #include "engine/Framework.h"
 #include "engine/OstrelPoint.h"
 #include "support/Expect.h"
-#include "support/ModelTree.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {
@@ -70,11 +70,11 @@ const AutoRegister registered{{"test.slanted", newInstantiation<Slanted>},
                               {"test.notANumber", newInstantiation<NotANumber>},
                               {"test.curious", newInstantiation<CuriousConstructor>}};
 
-class Point : public ModelTree {
+class Point : public TreeTest {
 protected:
     OstrelPoint& point(const char* name, const char* function, const char* method,
                        OstrelBase* parent = nullptr) {
-        return *new OstrelPoint(Name(name), parent ? parent : &origin(), function, method, 0);
+        return *new OstrelPoint(Name(name), parent ? parent : origin(), function, method, 0);
     }
     void steps(OstrelPoint& p, Time dt) {
         p.minTimeStep() = p.maxTimeStep() = p.preferedTimeStep() = dt;
@@ -89,7 +89,7 @@ protected:
 };
 
 TEST_F(Point, ConstantVelocityIsFollowedExactlyRelativeToTheParent) {
-    auto* anchor = new Anchor(Name("anchor"), &origin(), Coordinate(10, 20, 30));
+    auto* anchor = new Anchor(Name("anchor"), origin(), Coordinate(10, 20, 30));
     for (const char* method : {"ForwardEuler", "Heuns", "RungeKutta4"}) {
         SCOPED_TRACE(method);
         OstrelPoint& p = point(method, "test.slanted", method, anchor);
@@ -253,7 +253,7 @@ TEST_F(Point, LifecycleAndInitialValues) {
     EXPECT_ERROR(p.setInitialValue(MovingCoordinate(estimate)),
                  "OstrelPoint::setInitialPosition: refusing to use estimate for initial position");
 
-    auto* elsewhere = new Anchor(Name("elsewhere"), &origin(), Coordinate(0, 0, 0));
+    auto* elsewhere = new Anchor(Name("elsewhere"), origin(), Coordinate(0, 0, 0));
     auto* copy = static_cast<OstrelPoint*>(p.createAcopy(elsewhere, 3));
     ASSERT_EQ(copy->getTable().size(), 1u);
     EXPECT_EQ(copy->getTable().time(0), 3);

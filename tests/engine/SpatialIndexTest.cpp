@@ -3,7 +3,7 @@
 #include "engine/Database.h"
 #include "engine/Framework.h"
 #include "support/Expect.h"
-#include "support/TestTree.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {
@@ -31,7 +31,7 @@ public:
 class SpatialIndexTest : public TreeTest {
 protected:
     Node* node(const char* name, const Coordinate& position, Time start = 0) {
-        Node* made = new Node(origin_.get(), name, position, start);
+        Node* made = new Node(origin(), name, position, start);
         Database::storePosition(made);
         return made;
     }
@@ -84,12 +84,12 @@ TEST_F(SpatialIndexTest, LateRegistrationIsWarnedOf) {
 }
 
 TEST_F(SpatialIndexTest, EveryRegistrationHearsTheNews) {
-    auto* listener = new Listener(Name("listener"), origin_.get(), Unit("na"), 0);
+    auto* listener = new Listener(Name("listener"), origin(), Unit("na"), 0);
     Database::signalMeAboutNewObjects(listener);
     Database::signalMeAboutNewObjects(listener);
     node("a", {0, 0, 0});
     EXPECT_EQ(listener->heard, 2);
-    Database::signalMeAboutNewObjects(origin_.get());
+    Database::signalMeAboutNewObjects(origin());
     EXPECT_ERROR(node("b", {0, 1, 0}), "databaseSignalingHook called but not implemented");
 }
 

@@ -4,7 +4,7 @@
 #include "engine/IntegrationBase.h"
 #include "engine/OstrelVariable.h"
 #include "support/Expect.h"
-#include "support/TestTree.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {
@@ -13,9 +13,7 @@ namespace {
 class StepRule final : public IntegrationBase {
 public:
     std::string getName() const override { return "stepRule"; }
-    void startStep(History<StateRate>& history, Time dt) {
-        predictor_ = std::make_unique<SimplePredictor>(history, dt);
-    }
+    void startStep(History<StateRate>& history, Time dt) { predictor_.emplace(history, dt); }
 };
 
 const AutoRegister registered{{"stepRule", newInstantiation<StepRule>}};
@@ -23,9 +21,7 @@ const AutoRegister registered{{"stepRule", newInstantiation<StepRule>}};
 class StepRuleTest : public TreeTest {
 protected:
     StepRuleTest() {
-        plain("integrationParameters", plain("simulationControls"));
-        variable_ =
-            new OstrelVariable(Name("v"), origin_.get(), "doNothing", "stepRule", Unit("na"), 0);
+        variable_ = new OstrelVariable(Name("v"), origin(), "doNothing", "stepRule", Unit("na"), 0);
         rule_ = static_cast<StepRule*>(&variable_->integrationMethod());
         DerivativeBase unused(variable_);
         rule_->initiate(variable_, unused);

@@ -1,0 +1,84 @@
+#include "export/ExportBaseClass.h"
+
+#include <algorithm>
+
+#include "engine/Database.h"
+#include "engine/OstrelBase.h"
+#include "tools/Messages.h"
+#include "tools/ProcessState.h"
+#include "tools/Text.h"
+
+namespace ostrel {
+namespace {
+
+struct ExportState {
+    std::vector<ExportBase*> modules;
+};
+
+ProcessState<ExportState> state;
+
+/// A setting read as a plain number, whatever its unit.
+void readNumber(OstrelBase& block, const char* key, Time& out) {
+    if (OstrelBase* found = setting(block, key)) found->get(out);
+}
+
+}  // namespace
+
+OstrelBase* setting(const OstrelBase& block, std::string_view key) {
+    const Database* children = block.hasChildren();
+    return children ? children->existing(Name(key)) : nullptr;
+}
+
+std::vector<ExportBase*>& modules() { return state->modules; }
+
+ExportBase* findModule(std::string_view name) {
+    const auto& kept = modules();
+    const auto found = std::find_if(
+        kept.begin(), kept.end(), [name](ExportBase* module) { return module->getName() == name; });
+    return found == kept.end() ? nullptr : *found;
+}
+
+OstrelBase& outputParameters() {
+    OstrelBase* const origin = originObject();
+    if (!origin) msg::error("ExportBase: there is no model tree");
+    OstrelBase& controls = origin->getChildren().get(Name("simulationControls"), anyTime);
+    return controls.getChildren().get(Name("outputParameters"), anyTime);
+}
+
+std::vector<std::string> commaSeparatedWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t position = 0;
+    while (position < text.size()) words.push_back(nextWord(text, position, ','));
+    return words;
+}
+
+void readNameList(const OstrelBase& block, std::string_view key, std::set<std::string>& out) {
+    OstrelBase* const list = setting(block, key);
+    if (!list) return;
+    std::string text;
+    list->get(text);
+    for (std::string& word : commaSeparatedWords(text)) out.insert(std::move(word));
+}
+
+ExportBase::ExportBase(std::string name) : name_(std::move(name)) {
+    Database& blocks = outputParameters().getChildren();
+    if (OstrelBase* defaults = blocks.existing(Name("defaults"))) readTimes(*defaults);
+    settings_ = blocks.existing(Name(name_));
+    if (settings_) {
+        readTimes(*settings_);
+        enabled_ = true;
+        if (OstrelBase* run = setting(*settings_, "run")) run->get(enabled_);
+    }
+    currentTime_ = startTime_;
+    if (enabled_ && endTime_ - timeTolerance < 0) {
+        msg::error("ExportBase:: Please specify a valid start and end time for " + name_);
+    }
+}
+
+void ExportBase::readTimes(OstrelBase& block) {
+    readNumber(block, "startTime", startTime_);
+    readNumber(block, "endTime", endTime_);
+    readNumber(block, "timeInterval", interval_);
+}
+
+}  // namespace ostrel

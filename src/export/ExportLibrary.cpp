@@ -1,0 +1,154 @@
+#include "export/ExportLibrary.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/OstrelBase.h"
+#include "tools/Messages.h"
+#include "tools/Signals.h"
+
+namespace ostrel {
+namespace {
+
+/// The modules in the order they are made, and in the order they run.
+constexpr std::array<std::string_view, 9> buildOrder{
+    "primeModel", "probeAllObjects",   "VTU",      "vtp", "wireframe.vtu", "rasterImage",
+    "table",      "garbageCollection", "modelDump"};
+constexpr std::array<std::string_view, 9> runOrder{
+    "primeModel",  "probeAllObjects",   "table",    "VTU", "vtp", "wireframe.vtu",
+    "rasterImage", "garbageCollection", "modelDump"};
+
+constexpr Time clockStep = 0.01;       // day
+constexpr Time clockOvershoot = 0.05;  // day past the latest end time
+constexpr const char* esc = "\x1b";
+
+std::map<std::string, ExportFactory, std::less<>>& factories() {
+    static std::map<std::string, ExportFactory, std::less<>> table;
+    return table;
+}
+
+/// Stands in for a module whose code is not part of this build. Its settings are read like
+/// any other's; switching it on is an error, so that a run never lacks output unnoticed.
+class MissingModule final : public ExportBase {
+public:
+    explicit MissingModule(std::string_view name) : ExportBase(std::string(name)) {
+        if (enabled()) {
+            msg::error("ExportLibrary: the output module '" + getName() +
+                       "' is not part of this program");
+        }
+    }
+    void initialize() override {}
+    void run(Time) override {}
+    void finalize() override {}
+};
+
+std::unique_ptr<ExportBase> makeModule(std::string_view name) {
+    const auto found = factories().find(name);
+    if (found == factories().end()) return std::make_unique<MissingModule>(name);
+    return found->second(name);
+}
+
+/// Resident memory in MB, from the second figure of /proc/self/statm (pages of 4 kB); -1 when
+/// the file cannot be read.
+long residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    if (!(statm >> size >> resident)) return -1;
+    return resident * 4 / 1024;
+}
+
+void writeProgress(Time clock, Time end) {
+    std::cout << std::fixed;
+    std::cout.precision(1);
+    std::cout << esc << "[s" << clock << '/' << end << " days. Mem ";
+    const long memory = residentMegabytes();
+    if (memory < 0) {
+        std::cout << '?';
+    } else {
+        std::cout << memory;
+    }
+    std::cout << " mB. #obj.=" << OstrelBase::numberOfInstantiations() << esc << "[u" << std::flush;
+}
+
+void writeOk() {
+    std::cout << esc << "[32;47m" << esc << "[800C" << esc << "[1D"
+              << "OK" << esc << "[30;47m";
+}
+
+/// Runs the module at every output time that is due by the clock. An interval shorter than the
+/// clock's step gives several runs in one step; an interval of 0 repeats the start time, once
+/// per step.
+void runWhileDue(ExportBase& module, Time clock) {
+    do {
+        module.run(module.getCurrentTime());
+        Time& now = module.getCurrentTime();
+        if (now >= module.getEndTime()) module.enabled() = false;
+        now += module.getIntervalTime();
+        if (!(module.getEndTime() > now)) now = module.getEndTime();
+        pollSignals();
+    } while (module.enabled() && module.getIntervalTime() > 0 &&
+             module.getCurrentTime() - clock < timeTolerance);
+}
+
+}  // namespace
+
+ExportModuleRegister::ExportModuleRegister(
+    std::initializer_list<std::pair<const char*, ExportFactory>> entries) {
+    for (const auto& [name, factory] : entries) factories()[name] = factory;
+}
+
+Time runOutputClock(std::span<ExportBase* const> kept) {
+    Time end = 0;
+    for (ExportBase* module : kept) end = std::max(end, module->getEndTime());
+    // The clock is a running sum of steps, so that it stops where it always has.
+    for (Time clock = 0; !(clock - end > clockOvershoot); clock += clockStep) {
+        bool ran = false;
+        for (ExportBase* module : kept) {
+            if (!module->enabled() || !(module->getCurrentTime() - clock < timeTolerance)) continue;
+            runWhileDue(*module, clock);
+            ran = true;
+        }
+        if (ran) writeProgress(clock, end);
+        pollSignals();
+    }
+    return end;
+}
+
+void runExportModules(int& exitCode) {
+    std::vector<std::unique_ptr<ExportBase>> made;
+    std::vector<ExportBase*>& kept = modules();
+    try {
+        std::cout << esc << "[30;47m"
+                  << "Running modules: " << std::flush;
+        for (const std::string_view name : buildOrder) made.push_back(makeModule(name));
+        for (const std::string_view name : runOrder) {
+            for (const auto& module : made) {
+                if (module->getName() == name && module->enabled()) kept.push_back(module.get());
+            }
+        }
+        for (ExportBase* module : kept) module->initialize();
+        std::cout << std::fixed;
+        runOutputClock(kept);
+        writeOk();
+        std::cout << '\n' << std::flush << "Finalizing output:";
+        for (ExportBase* module : kept) module->finalize();
+        writeOk();
+        kept.clear();
+    } catch (const std::exception& error) {
+        kept.clear();
+        made.clear();  // before the message: a module may close its files as it goes
+        std::cout << esc << "[31;47m" << esc << "[800C" << esc << "[3D"
+                  << "FAIL" << esc << "[30;47m" << esc << "[31;47m" << error.what() << esc
+                  << "[30;47m" << std::flush;
+        exitCode = 1;
+    }
+}
+
+}  // namespace ostrel

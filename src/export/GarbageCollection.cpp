@@ -1,0 +1,57 @@
+#include "export/GarbageCollection.h"
+
+#include <vector>
+
+#include "engine/Database.h"
+#include "engine/OstrelBase.h"
+#include "export/ExportLibrary.h"
+#include "tools/Messages.h"
+#include "tools/Text.h"
+
+namespace ostrel {
+
+void GarbageCollection::initialize() {
+    OstrelBase& block = outputParameters().getChildren().get(Name("garbageCollection"), anyTime);
+    if (OstrelBase* lack = setting(block, "lackTime")) {
+        lack->get(lackTime_);
+    } else {
+        lackTime_ = getIntervalTime();
+        msg::warning(
+            "GarbageCollection: no 'lackTime' given. Assuming it to be equal to interval time.");
+    }
+}
+
+void GarbageCollection::run(Time t) {
+    if (t > lackTime_) collectGarbage(*originObject(), t - lackTime_);
+}
+
+void GarbageCollection::collectGarbage(OstrelBase& object, Time c) {
+    if (findWord(object.getName(), "Template")) return;
+    object.collectGarbage(c);
+    if (Database* children = object.hasChildren()) {
+        std::vector<OstrelBase*> list;
+        children->getAll(list);
+        for (OstrelBase* child : list) collectGarbage(*child, c);
+    }
+}
+
+void GarbageCollection::update(OstrelBase& object, Time t) {
+    if (findWord(object.getName(), "Template")) return;
+    if (object.getType() == "OstrelVariable") {
+        msg::warning("GrabageCollection: probing object");
+        object.valueAt(t);
+    }
+    if (Database* children = object.hasChildren()) {
+        std::vector<OstrelBase*> list;
+        children->getAll(list, t);
+        for (OstrelBase* child : list) update(*child, t);
+    }
+}
+
+namespace {
+
+const ExportModuleRegister registered{{"garbageCollection", newExportModule<GarbageCollection>}};
+
+}  // namespace
+
+}  // namespace ostrel

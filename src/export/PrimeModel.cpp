@@ -1,0 +1,45 @@
+#include "export/PrimeModel.h"
+
+#include <vector>
+
+#include "engine/Database.h"
+#include "engine/OstrelBase.h"
+#include "export/ExportLibrary.h"
+#include "tools/Messages.h"
+#include "tools/Text.h"
+
+namespace ostrel {
+namespace {
+
+/// Levels below the root that are still searched for children.
+constexpr int deepestParent = 3;
+
+}  // namespace
+
+void PrimeModel::initialize() {
+    msg::warning(
+        "PrimeModel: This is an experimental module, which I think makes no real difference.");
+}
+
+void PrimeModel::run(Time t) { visit(*originObject(), t, 0); }
+
+void PrimeModel::visit(OstrelBase& object, Time t, int level) {
+    const std::string& name = object.getName();
+    if (findWord(name, "Template")) return;
+    if (findWord(name, "otential") || findWord(name, "ptimal") || findWord(name, "inimal")) {
+        object.valueAt(t);
+    }
+    if (object.hasChildren() && level <= deepestParent) {
+        std::vector<OstrelBase*> children;
+        object.getChildren().getAll(children, t);
+        for (OstrelBase* child : children) visit(*child, t, level + 1);
+    }
+}
+
+namespace {
+
+const ExportModuleRegister registered{{"primeModel", newExportModule<PrimeModel>}};
+
+}  // namespace
+
+}  // namespace ostrel

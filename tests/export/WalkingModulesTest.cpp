@@ -1,0 +1,132 @@
+// The modules that only walk the tree: garbage collection, priming and probing.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "export/ExportFixture.h"
+#include "export/GarbageCollection.h"
+#include "export/PrimeModel.h"
+#include "export/ProbeAllObjects.h"
+#include "support/Expect.h"
+#include "tools/Messages.h"
+
+namespace ostrel {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+using WalkingModulesTest = ExportFixture;
+
+std::vector<Request> requestsOf(const std::string& what) {
+    std::vector<Request> found;
+    for (const Request& r : requests()) {
+        if (r.what == what) found.push_back(r);
+    }
+    return found;
+}
+
+TEST_F(WalkingModulesTest, GarbageCollectionLagsBehindAndLeavesTemplatesAlone) {
+    new TestNumber("lackTime", &block("garbageCollection", 0, 3, 1), 1);
+    new Recorder("late", &container("box", origin()), "OstrelVariable", "noUnit", 50);
+    new Recorder("kept", &container("rootTemplate", origin()), "OstrelVariable");
+    GarbageCollection collector;
+    collector.initialize();
+    for (const Time t : {0.0, 1.0, 2.0, 3.0}) collector.run(t);
+    // Objects that exist only later are reached all the same.
+    EXPECT_THAT(requestsOf("garbage"),
+                ElementsAre(Request{"late", "garbage", 1}, Request{"late", "garbage", 2}));
+    EXPECT_EQ(warningCount("GarbageCollection: no 'lackTime'"), 0);
+}
+
+TEST_F(WalkingModulesTest, GarbageCollectionLagsByTheIntervalWithoutALackTime) {
+    block("garbageCollection", 0, 1, 0.5);
+    new Recorder("v", &origin(), "OstrelVariable");
+    GarbageCollection collector;
+    collector.initialize();
+    EXPECT_EQ(collector.lackTime(), 0.5);
+    EXPECT_EQ(warningCount("GarbageCollection: no 'lackTime' given. Assuming it to be equal to "
+                           "interval time."),
+              1);
+    for (const Time t : {0.0, 0.5, 1.0}) collector.run(t);
+    EXPECT_THAT(requestsOf("garbage"), ElementsAre(Request{"v", "garbage", 0.5}));
+}
+
+TEST_F(WalkingModulesTest, PrimingAsksForPotentialOptimalAndMinimalQuantitiesFourLevelsDown) {
+    block("primeModel", 0, 1, 1);
+    OstrelBase& level2 = container("l2", container("l1", origin()));
+    OstrelBase& level3 = container("l3", level2);
+    OstrelBase& level4 = container("l4", level3);
+    new Recorder("potentialTranspiration", &origin(), "OstrelVariable");
+    new Recorder("leafOptimalNutrientContent", &level2, "OstrelDerivative<double>");
+    new Recorder("plantMinimalNutrientContent", &level3, "OstrelVariable");
+    new Recorder("minimalButTooDeep", &level4, "OstrelVariable");
+    new Recorder("plain", &level2, "OstrelVariable");
+    new Recorder("potentialHidden", &container("shootTemplate", origin()), "OstrelVariable");
+    PrimeModel prime;
+    prime.initialize();
+    prime.run(0.5);
+    EXPECT_THAT(requests(),
+                UnorderedElementsAre(Request{"potentialTranspiration", "value", 0.5},
+                                     Request{"leafOptimalNutrientContent", "value", 0.5},
+                                     Request{"plantMinimalNutrientContent", "value", 0.5}));
+    EXPECT_EQ(warningCount("PrimeModel: This is an experimental module, which I think makes no "
+                           "real difference."),
+              1);
+}
+
+TEST_F(WalkingModulesTest, ProbingSwitchesItselfOnWithTheDefaultNames) {
+    new Recorder("carbonAllocation2Shoot", &container("plant", origin()), "OstrelVariable");
+    new Recorder("plantNutrientUptake", &origin(), "OstrelVariable");
+    new Recorder("other", &origin(), "OstrelVariable");
+    msg::verboseThreshHold() = 1;
+    ProbeAllObjects probe;
+    EXPECT_TRUE(probe.enabled());
+    EXPECT_EQ(probe.getIntervalTime(), 0.1);
+    EXPECT_EQ(probe.getEndTime(), 0);
+    EXPECT_EQ(warningCount("Enabling Probe All Objects for current the model is faster"), 1);
+    probe.initialize();
+    probe.run(0);
+    EXPECT_THAT(requests(), ElementsAre(Request{"plantNutrientUptake", "value", 0},
+                                        Request{"carbonAllocation2Shoot", "value", 0}));
+}
+
+TEST_F(WalkingModulesTest, ProbingSwitchedOffStillReadsDepthAndSkipsButNotItsNames) {
+    OstrelBase& settings = block("probeAllObjects", 0, 1, 0.5);
+    new TestFlag("run", &settings, false);
+    new TestInteger("searchingDepth", &settings, 1);
+    new TestText("requestedVariables", &settings, "other");
+    new TestText("skipTheseVariables", &settings, "plantNutrientUptake");
+    new Recorder("plantNutrientUptake", &origin(), "OstrelVariable");
+    new Recorder("carbonAllocation2Shoot", &container("plant", origin()), "OstrelVariable");
+    new Recorder("other", &origin(), "OstrelVariable");
+    ProbeAllObjects probe;
+    probe.initialize();
+    EXPECT_EQ(probe.searchingDepth(), 1);
+    EXPECT_THAT(probe.requested(), ElementsAre("carbonAllocation2Shoot", "plantNutrientUptake"));
+    probe.run(0.5);
+    EXPECT_THAT(requests(), IsEmpty());  // the one wanted is too deep, the other skipped
+}
+
+TEST_F(WalkingModulesTest, ProbingAsksEveryKindItKnowsInReverseNameOrder) {
+    new TestInteger("searchingDepth", &block("probeAllObjects", 0, 1, 0.5), 2);
+    OstrelBase& b = container("b", origin());
+    new Recorder("tip", &b, "OstrelPoint");
+    new Recorder("direction", &b, "OstrelDerivative<Coordinate>");
+    new Recorder("x", &container("a", origin()), "OstrelVariable");
+    new Recorder("w", &origin(), "OstrelDerivative<State>");
+    new Recorder("u", &origin(), "OstrelDerivative<time>");
+    new Recorder("number", &origin(), "OstrelConstant<double>");
+    new Recorder("tooDeep", &container("c", b), "OstrelVariable");
+    ProbeAllObjects probe;
+    probe.initialize();
+    probe.run(1);
+    EXPECT_THAT(requests(),
+                ElementsAre(Request{"w", "value", 1}, Request{"u", "value", 1},
+                            Request{"tip", "position", 1}, Request{"direction", "position", 1},
+                            Request{"x", "value", 1}));
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,37 @@
+#include "support/TreeFixture.h"
+
+#include "tools/ProcessState.h"
+
+namespace ostrel {
+
+Anchor::Anchor(Name name, OstrelBase* parent, const Coordinate& position)
+    : OstrelBase(name, parent, UnitRegistry::getUnit(Name("cm")), 0), position_(position) {}
+
+TreeTest::TreeTest() {
+    resetProcessState();
+    origin_ =
+        std::make_unique<OstrelConstant<Coordinate>>("origin", nullptr, Coordinate(0, 0, 0), 0);
+    originObject() = origin_.get();
+    plain(plain(origin(), "simulationControls"), "integrationParameters");
+}
+
+TreeTest::~TreeTest() {
+    origin_.reset();
+    resetProcessState();
+}
+
+OstrelBase* TreeTest::plain(OstrelBase* parent, const char* name, Time start, Time end) {
+    return new OstrelBase(Name(name), parent, UnitRegistry::noUnit(), start, end);
+}
+
+OstrelConstant<double>* TreeTest::number(OstrelBase* parent, const char* name, double value,
+                                         const char* unit) {
+    return new OstrelConstant<double>(name, parent, value, unit, 0);
+}
+
+OstrelConstant<std::string>* TreeTest::text(OstrelBase* parent, const char* name,
+                                            const char* value) {
+    return new OstrelConstant<std::string>(name, parent, value, UnitRegistry::noUnit(), 0);
+}
+
+}  // namespace ostrel

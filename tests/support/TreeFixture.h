@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/OstrelConstant.h"
+
+namespace ostrel {
+
+/// An object at a fixed absolute position that is its own frame of reference.
+class Anchor : public OstrelBase {
+public:
+    Anchor(Name name, OstrelBase* parent, const Coordinate& position);
+
+    OstrelBase* getReference() override { return this; }
+    using OstrelBase::get;
+    using OstrelBase::getAbsolute;
+    void get(Time, Coordinate& out) override { out = position_; }
+    void getAbsolute(Time, Coordinate& out) override { out = position_; }
+    void getAbsolute(Time, MovingCoordinate& out) override { out.state = position_; }
+
+private:
+    Coordinate position_;
+};
+
+/// A fresh tree for each test: "origin" at (0, 0, 0) with "simulationControls/
+/// integrationParameters" below it, as integration needs. The process state starts afresh
+/// before the test and again after the tree has gone.
+class TreeTest : public testing::Test {
+protected:
+    TreeTest();
+    ~TreeTest() override;
+
+    OstrelBase* origin() { return origin_.get(); }
+
+    /// A plain object below `parent`.
+    static OstrelBase* plain(OstrelBase* parent, const char* name, Time start = 0, Time end = 0);
+    static OstrelConstant<double>* number(OstrelBase* parent, const char* name, double value,
+                                          const char* unit = "na");
+    static OstrelConstant<std::string>* text(OstrelBase* parent, const char* name,
+                                             const char* value);
+
+private:
+    std::unique_ptr<OstrelConstant<Coordinate>> origin_;
+};
+
+}  // namespace ostrel
