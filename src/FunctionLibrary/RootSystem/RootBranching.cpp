@@ -1,0 +1,335 @@
+// Lateral roots: a branch container walks along its growing parent root, places branching points
+// by spacing rules, forms them by time rules, and makes a whorl of laterals at each.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "FunctionLibrary/PlantContext.h"
+#include "FunctionLibrary/RootSystem/NewRoot.h"
+#include "engine/BaseClasses.h"
+#include "engine/Database.h"
+#include "engine/ObjectGenerator.h"
+#include "engine/OstrelBase.h"
+#include "engine/OstrelPoint.h"
+#include "tools/Messages.h"
+#include "tools/Text.h"
+
+namespace ostrel {
+namespace {
+
+/// Lengths found through a time search are exact to about this much (cm): the search stops
+/// within a hundred-thousandth of a day. Positions are compared with lengths within it.
+constexpr double lengthTolerance = 1e-3;
+
+/// Forms the laterals of one branch class on one parent root: the container is named after the
+/// class and sits below the parent's "branches"; the rules are the parent class's
+/// "branchList" / class entry.
+class RootBranches final : public ObjectGenerator {
+public:
+    explicit RootBranches(OstrelBase* owner)
+        : ObjectGenerator(owner),
+          lastBranchTime_(owner->getStartTime()),
+          lastGenerateTime_(owner->getStartTime()) {}
+
+    void initialize(Time t) override;
+    void generate(Time t) override;
+
+private:
+    OstrelBase* rule(const char* name, const char* unit) {
+        return rules_->getChildren().existing(Name(name), Unit(unit));
+    }
+    double length(Time t) { return length_->valueAt(t); }
+    /// The time at which the parent's length reaches `target`, searched in [lo, hi]. A target
+    /// within the tolerance of the bracket's ends is taken at that end.
+    Time timeAtLength(double target, Time guess, Time lo, Time hi);
+    void stop() { owner_->getChildren().stopUpdatefunction(); }
+
+    void getSpatialShift();
+    bool checkSpatialRules(double s, Time t);
+    void getTimeShift(Time t, double s);
+    /// The time rules; false when no branching point forms now.
+    bool timeRulesAllow(Time t);
+    void generateWhorl(const Coordinate& p, Time time);
+
+    OstrelPoint* growthpoint_ = nullptr;
+    OstrelBase* length_ = nullptr;  // cm
+    std::string parentRootType_;
+    Time parentStartTime_ = -1;
+    Time lastBranchTime_;
+    Time timeShift_ = -1;
+    double lastBranchPosition_ = 0;  // cm
+    double spatialShift_ = -1;       // cm
+    bool allowAboveGround_ = true;
+    int maxNumberOfBranches_ = 0;
+    OstrelBase* allometricFactor_ = nullptr;
+    double maximumLength_ = 0;  // cm
+    Time maximumBranchingTime_ = 0;
+    double lengthRootTip_ = 0;  // cm
+    OstrelBase* emergenceDelay_ = nullptr;
+    OstrelBase* frequency_ = nullptr;
+    OstrelBase* frequencyMultiplier_ = nullptr;
+    OstrelBase* branchingDelay_ = nullptr;
+    std::string branchRootType_ = "notSet";
+    OstrelBase* perWhorl_ = nullptr;
+    OstrelBase* siblingRootTemplate_ = nullptr;
+    Time lastGenerateTime_;
+    Time ownerStartTime_ = 0;
+    int whorlCount_ = 0;
+    OstrelBase* rules_ = nullptr;
+    std::string plantType_;
+};
+
+void RootBranches::initialize(Time t) {
+    OstrelBase& parent = rootOf(*owner_, RootPlace::branch);
+    parentRootType_ = rootType(parent);
+    parentStartTime_ = parent.getStartTime();
+    plantType_ = plantType(parent);
+    OstrelBase& list = child(plantParameters(plantType_, parentRootType_), "branchList");
+    rules_ = &list.getChildren().get(owner_->name(), anyTime);
+    OstrelBase& tip = child(parent, "growthpoint");
+    growthpoint_ = dynamic_cast<OstrelPoint*>(&tip);
+    if (!growthpoint_) msg::error("RootBranches: '" + tip.getPath() + "' is not a point");
+    length_ = &child(*growthpoint_, "rootLongitudinalGrowth", Unit("cm"));
+    branchRootType_ = owner_->getName();
+    if (OstrelBase* r = rule("maximumRootLengthForBranching", "cm")) maximumLength_ = r->valueAt(t);
+    if (OstrelBase* r = rule("maximumRootAgeForBranching", "day")) {
+        maximumBranchingTime_ = r->valueAt(t) + parentStartTime_;
+    }
+    perWhorl_ = rule("numberOfBranches/whorl", "#");
+    frequency_ = rule("branchingFrequency", "cm");
+    ownerStartTime_ = owner_->getStartTime();
+    frequencyMultiplier_ =
+        growthpoint_->getChildren().existing(Name("branchingFrequencyMultiplier"));
+    if (frequencyMultiplier_) {
+        msg::warning("RootBranches:: using branchingFrequencyModifier of the parent growth point.",
+                     1);
+    }
+    branchingDelay_ = rule("branchingDelay", "day");
+    if (OstrelBase* r = rules_->getChildren().existing(Name("allowBranchesToFormAboveGround"))) {
+        r->get(allowAboveGround_);
+    }
+    siblingRootTemplate_ = &topLevel("siblingRootTemplate");
+    child(plantParameters(plantType_, branchRootType_), "branchList");
+    if (OstrelBase* r = rule("maxNumberOfBranches", "#")) {
+        r->get(t, maxNumberOfBranches_);
+    } else if (!frequency_ && perWhorl_) {
+        perWhorl_->get(parentStartTime_, maxNumberOfBranches_);
+    }
+    if (OstrelBase* r = rules_->getChildren().existing(Name("allometricScaling"))) {
+        bool on = false;
+        r->get(on);
+        if (on) {
+            OstrelBase& shoot = child(child(plant(parent), "plantPosition"), "shoot");
+            allometricFactor_ = shoot.getChildren().existing(Name("leafAreaReductionCoefficient"));
+        }
+    }
+    if (OstrelBase* r = rule("branchingSpatialOffset", "cm")) r->get(spatialShift_);
+    if (spatialShift_ == -1 && !frequency_) {
+        msg::warning("Neither a spatialShift nor a branchingFrequency have been given for " +
+                     branchRootType_ + ". No roots will be formed!");
+    }
+    if (OstrelBase* r = rule("lengthRootTip", "cm")) lengthRootTip_ = r->valueAt(parentStartTime_);
+    emergenceDelay_ = rule("branchEmergenceDelay", "day");
+    if (OstrelBase* r = rule("branchingTimeOffset", "day")) {
+        if (lengthRootTip_ > 0) {
+            msg::error(
+                "branchingTimeOffset can not be used in combination with lengthRootTip for " +
+                branchRootType_ + " branching off " + parentRootType_);
+        }
+        double offset = 0;
+        r->get(offset);
+        timeShift_ = offset + parentStartTime_;
+    }
+    Database& laterals = owner_->getChildren();
+    if (OstrelBase* latest = laterals.getLatest()) {
+        lastBranchTime_ = latest->getStartTime();
+        timeShift_ = -1;
+        spatialShift_ = -1;
+        Coordinate base;
+        latest->get(base);
+        Time passed = 0;
+        growthpoint_->getTime(base, passed, 0, 1e99);
+        lastBranchPosition_ = length(passed);
+        whorlCount_ = static_cast<int>(laterals.size());
+    }
+}
+
+Time RootBranches::timeAtLength(double target, Time guess, Time lo, Time hi) {
+    if (!length_->evaluateTime(lo)) lo = length_->getStartTime();
+    const double low = length(lo);
+    const double high = length(hi);
+    if (target < low && target > low - lengthTolerance) target = low;
+    if (target > high && target < high + lengthTolerance) target = high;
+    Time found = std::clamp(guess, lo, hi);
+    length_->getTime(target, found, lo, hi);
+    return found;
+}
+
+void RootBranches::getSpatialShift() {
+    if (!frequency_) {
+        spatialShift_ = lastBranchPosition_ + 1e8;
+        stop();
+        return;
+    }
+    const Time tb =
+        timeAtLength(lastBranchPosition_, lastBranchTime_, lastBranchTime_ - 4, lastBranchTime_);
+    double spacing = frequency_->valueAt(tb - ownerStartTime_);
+    if (frequencyMultiplier_) {
+        const double m = frequencyMultiplier_->valueAt(tb);
+        spacing *= m;
+        if (m < 0.01) {
+            msg::error(
+                "RootBranches: branchingFrequencyMultiplier is causing a very high branching "
+                "frequency.");
+        }
+    }
+    if (spacing < 0) {
+        msg::warning(
+            "Root branches: Negative branching frequency or negative spatial shift, "
+            "multiplying with -1, but check the limits on your branching frequency");
+        spacing = -spacing;
+    }
+    // A zero spacing would form whorls at one point without end.
+    if (!(spacing > 0) && maxNumberOfBranches_ <= 0) {
+        msg::error("RootBranches: a branchingFrequency of 0 for " + branchRootType_ +
+                   " branching off " + parentRootType_ +
+                   " places every whorl at one point; give a spacing above 0 or "
+                   "maxNumberOfBranches");
+    }
+    spatialShift_ = lastBranchPosition_ + spacing;
+}
+
+bool RootBranches::checkSpatialRules(double s, Time t) {
+    if (maxNumberOfBranches_ > 0 &&
+        owner_->getChildren().size() >= static_cast<std::size_t>(maxNumberOfBranches_)) {
+        stop();
+        return true;
+    }
+    if (maximumLength_ != 0 && s > maximumLength_) {
+        stop();
+        return true;
+    }
+    const double l = length(t);
+    if (s + lengthRootTip_ > l) return true;
+    if (lengthRootTip_ > 0 || branchingDelay_ || emergenceDelay_) return false;
+    const double lb = length(lastBranchTime_);
+    if (lastBranchPosition_ > lb + lengthTolerance) {
+        msg::error(
+            "RootBranches: no space on the root for the branches. Is branchingTimeOffset "
+            "too short to allow for branchingSpatialOffset for " +
+            branchRootType_ + " branching off " + parentRootType_ + "?");
+    }
+    if (s - lastBranchPosition_ > l - lb + lengthTolerance) {
+        OstrelBase& parent = rootOf(*owner_, RootPlace::branch);
+        msg::warning(
+            "RootBranches::checkSpatialRules: Branches are too close to the root tip. "
+            "Please specify a length of the root tip or a branching emergence delay for " +
+            branchRootType_ + " branching of " + parent.getName());
+        return true;
+    }
+    return false;
+}
+
+void RootBranches::getTimeShift(Time t, double s) {
+    if (branchingDelay_) {
+        timeShift_ = lastBranchTime_ +
+                     std::fabs(branchingDelay_->valueAt(lastBranchTime_ - parentStartTime_));
+        return;
+    }
+    if (emergenceDelay_) {
+        const double d = emergenceDelay_->valueAt(t - parentStartTime_);
+        if (parentStartTime_ + d > t) {
+            timeShift_ = -1;
+            return;
+        }
+        if (lastBranchTime_ - d < parentStartTime_) lastBranchTime_ = parentStartTime_ + d;
+        if (!(length(t - d) > s)) {
+            timeShift_ = -1;
+            return;
+        }
+        if (s > length(lastBranchTime_ - d)) {
+            timeShift_ = timeAtLength(s, lastBranchTime_ + 0.2, lastBranchTime_ - d, t - d) + d;
+        } else {
+            timeShift_ = lastBranchTime_;
+        }
+        if (lengthRootTip_ > 0 && timeShift_ < t && length(timeShift_) < s + lengthRootTip_) {
+            timeShift_ = timeAtLength(s + lengthRootTip_, timeShift_, lastBranchTime_, t);
+        }
+        return;
+    }
+    if (lengthRootTip_ > 0) {
+        timeShift_ =
+            timeAtLength(s + lengthRootTip_, (t + lastBranchTime_) / 2, lastBranchTime_, t);
+        return;
+    }
+    const double target = s + length(lastBranchTime_) - lastBranchPosition_;
+    timeShift_ = timeAtLength(target, t, lastBranchTime_, t);
+}
+
+bool RootBranches::timeRulesAllow(Time t) {
+    if (timeShift_ < 0) return false;
+    if (lastGenerateTime_ - timeShift_ > 0) {
+        if (lastGenerateTime_ - timeShift_ > 0.04) {
+            msg::warning("RootBrances: fixing TimeShift error for " + branchRootType_ +
+                         " - check your branching rules. This may also happen if the growth rate "
+                         "of the parent root is increasing over time.");
+        }
+        timeShift_ = lastGenerateTime_;
+    }
+    if (timeShift_ > t) return false;
+    if (timeShift_ > maximumBranchingTime_ && maximumBranchingTime_ > parentStartTime_) {
+        stop();
+        return false;
+    }
+    if (lastBranchTime_ > timeShift_) {
+        msg::error("RootBranching: branches are not formed in order, there is a bug in the code");
+    }
+    return true;
+}
+
+void RootBranches::generate(Time t) {
+    if (t <= parentStartTime_ || t <= lastBranchTime_ || t <= lastGenerateTime_) return;
+    if (frequency_ && lengthRootTip_ > 0 && lastBranchPosition_ > 0) {
+        lastBranchPosition_ = length(lastBranchTime_) - lengthRootTip_;
+    }
+    for (;;) {
+        if (spatialShift_ == -1) getSpatialShift();
+        if (checkSpatialRules(spatialShift_, t)) break;
+        if (timeShift_ == -1) getTimeShift(t, spatialShift_);
+        if (!timeRulesAllow(t)) break;
+        const Time tb = timeAtLength(spatialShift_, timeShift_, parentStartTime_, t);
+        const Coordinate p = growthpoint_->positionAt(tb);
+        const Coordinate a = growthpoint_->absolutePositionAt(tb);
+        if (a.y < -0.5 || allowAboveGround_) generateWhorl(p, timeShift_);
+        lastBranchTime_ = timeShift_;
+        lastBranchPosition_ = spatialShift_;
+        timeShift_ = -1;
+        spatialShift_ = -1;
+    }
+    lastGenerateTime_ = t;
+}
+
+void RootBranches::generateWhorl(const Coordinate& p, Time time) {
+    int n = 1;
+    if (perWhorl_) perWhorl_->get(lastBranchTime_ - parentStartTime_, n);
+    if (maxNumberOfBranches_ > 0) {
+        n = std::min(n, maxNumberOfBranches_ - static_cast<int>(owner_->getChildren().size()));
+    }
+    if (allometricFactor_) {
+        const double factor = allometricFactor_->valueAt(time);
+        n = static_cast<int>(std::ceil(n * factor));
+    }
+    for (int i = 1; i <= n; ++i) {
+        const std::string name =
+            branchRootType_ + "-" + convertToString(whorlCount_) + "-" + convertToString(i);
+        createRoot(Name(name), *owner_, p, time, plantType_, branchRootType_, *siblingRootTemplate_,
+                   BranchContainers::whenAnyEntryAlive);
+    }
+    ++whorlCount_;
+}
+
+const AutoRegister registered{{"rootBranches", newInstantiation<RootBranches>}};
+
+}  // namespace
+}  // namespace ostrel
