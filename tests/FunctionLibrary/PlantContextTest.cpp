@@ -7,22 +7,22 @@
 #include "engine/Database.h"
 #include "engine/OstrelConstant.h"
 #include "support/Expect.h"
-#include "support/ModelTree.h"
+#include "support/TreeFixture.h"
 
 namespace ostrel {
 namespace {
 
 /// A maize plant with a primary root, one lateral with a node, and parameters for both classes.
-class PlantContextTest : public ModelTree {
+class PlantContextTest : public TreeTest {
 protected:
     PlantContextTest() {
-        OstrelBase* params = plain("rootTypeParameters", &origin());
+        OstrelBase* params = plain("rootTypeParameters", origin());
         OstrelBase* maize = plain("maize", params);
         plain("growthRate", plain("primaryRoot", maize), "cm/day");
         plain("growthRate", plain("lateral", maize), "cm/day");
         plain("extinctionCoefficient", plain("shoot", maize));
 
-        OstrelBase* plantObject = plain("maize_1_1", &origin());
+        OstrelBase* plantObject = plain("maize_1_1", origin());
         text("plantType", plantObject, "maize");
         auto* seed = new OstrelConstant<Coordinate>(Name("plantPosition"), plantObject, 0, 0);
         primary_ = root("primaryRoot", seed, "primaryRoot");
@@ -66,7 +66,7 @@ TEST_F(PlantContextTest, EveryPlaceOfARootLeadsToItsRootAndPlant) {
     EXPECT_EQ(&rootOf(*labelled_, RootPlace::labelledNodeChild), lateral_);
     EXPECT_EQ(&rootOf(*tipChild_, RootPlace::tipChild), lateral_);
     EXPECT_EQ(&rootOf(*branch_, RootPlace::branch), primary_);
-    OstrelBase* plantObject = origin().getChildren().existing(Name("maize_1_1"));
+    OstrelBase* plantObject = origin()->getChildren().existing(Name("maize_1_1"));
     for (OstrelBase* o : {segmentObject_, labelled_, tipChild_, branch_, primary_}) {
         EXPECT_EQ(findPlant(*o), plantObject) << o->getPath();
         EXPECT_EQ(plantType(*o), "maize") << o->getPath();
@@ -86,7 +86,7 @@ TEST_F(PlantContextTest, ALateralReadsItsOwnClassParameters) {
 }
 
 TEST_F(PlantContextTest, AnObjectOutsideAPlantHasNoPlantType) {
-    OstrelBase* loose = plain("loose", &origin());
+    OstrelBase* loose = plain("loose", origin());
     EXPECT_EQ(findPlant(*loose), nullptr);
     EXPECT_EQ(plantType(*loose), "");
     EXPECT_EQ(optionalPlantChild(*loose, "stressFactor"), nullptr);
