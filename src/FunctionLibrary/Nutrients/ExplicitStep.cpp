@@ -120,7 +120,8 @@ void rightHandSide(ExplicitSystem& s, std::span<const double> y, std::span<doubl
     const std::size_t n = s.n;
     const double above = std::max(y[0] - s.cmin, 0.0);
     const double influx = s.imax * above / (above + s.km);
-    const double ghostIn = y[1] - 2 * s.dr / (s.de * s.b) * (influx - s.vw * y[0] + s.sink[0]);
+    // The hairs of compartment 0 enter as its sink below, not through the surface's flux.
+    const double ghostIn = y[1] - 2 * s.dr / (s.de * s.b) * (influx - s.vw * y[0]);
     const double q = 2 * s.dr * s.r0 * s.vw / (s.de * s.b * s.radius[n - 1]);
     const double ghostOut = y[n - 2] - q * y[n - 1];
     const double ghostFar = y[n - 1] - q * ghostOut;

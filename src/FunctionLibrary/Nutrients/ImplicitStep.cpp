@@ -104,10 +104,11 @@ NewtonResult crankNicolsonStep(const Cylinder& c, const StepInputs& in, std::siz
             const Influx sink = hairSink(c, in, s.shells[i], next[i]);
             if (i == 0) {
                 const Influx root = influx(in, c.cmin, next[0]);
-                const double ghost = next[1] - sigma * (root.value - in.vw * next[0] + sink.value);
+                // The hairs of node 0 enter as its sink below, not through the surface's flux.
+                const double ghost = next[1] - sigma * (root.value - in.vw * next[0]);
                 s.residual[0] = (alpha + 2) * next[0] + m(0) * ghost - p(0) * next[1] +
                                 m(0) * oldGhost - (alpha - 2) * old[0] - p(0) * old[1];
-                s.diagonal[0] = (alpha + 2) - m(0) * sigma * (root.slope - in.vw + sink.slope);
+                s.diagonal[0] = (alpha + 2) - m(0) * sigma * (root.slope - in.vw);
                 s.upper[0] = -2;
             } else if (i == last && c.closedBoundary) {
                 s.residual[i] = (alpha + 2 + q * p(i)) * next[i] - 2 * next[i - 1] +
