@@ -3,18 +3,20 @@
 // other root, of another plant, of another plant type, or of the same plant), or the length of
 // other roots within the search sphere per pi r^3. The owner's name chooses the quantity.
 
+#include <numbers>
 #include <string>
 
 #include "FunctionLibrary/PlantContext.h"
 #include "engine/BaseClasses.h"
 #include "engine/Database.h"
+#include "engine/OstrelDynamic.h"
 #include "tools/Messages.h"
 #include "tools/VectorMath.h"
 
 namespace ostrel {
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 enum class Mode { count, nearest, density, otherSpecies, otherPlant, self, unknown };
 
