@@ -56,12 +56,16 @@ void NutrientTree::soil(const Soil& s, const Root& r, const char* nutrient) {
     number(p, "Cmin", r.cmin, "umol/ml");
 }
 
+OstrelBase* NutrientTree::container(OstrelBase* parent, const char* name) {
+    return childOrNew(parent, name);
+}
+
 OstrelBase* NutrientTree::node(const char* name, const Coordinate& position, Time start,
-                               double diameter) {
+                               double diameter, double segmentLength) {
     OstrelBase* n = new Anchor(Name(name), dataPoints_, position);
     n->setStartTime(start);
     number(n, "rootDiameter", diameter, "cm");
-    number(n, "rootSegmentLength", 1, "cm");
+    number(n, "rootSegmentLength", segmentLength, "cm");
     return n;
 }
 

@@ -32,7 +32,9 @@ protected:
     void soil(const Soil& soil, const Root& root, const char* nutrient = "phosphorus");
     /// A node of the primary root at `position`, born at `start`.
     OstrelBase* node(const char* name, const Coordinate& position, Time start = 0,
-                     double diameter = 0.04);
+                     double diameter = 0.04, double segmentLength = 1);
+    /// The child of that name, made when missing.
+    static OstrelBase* container(OstrelBase* parent, const char* name);
     /// The uptake object below the node's nutrient container, with its depletion-zone table;
     /// the tip gets a same-named object, as the chaining base wants.
     OstrelVariable* uptake(OstrelBase* node, const char* function, const char* method,
