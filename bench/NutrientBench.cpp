@@ -109,6 +109,7 @@ double allocationsPerStep(const char* function, const char* method) {
 }
 
 void UptakeStep(benchmark::State& state) {
+    // A growing history reallocates about log1.5(steps) times: some twenty in 10,000 steps.
     reportAtMost(
         state, "explicit model: allocations per step",
         allocationsPerStep("barber_cushman_1981_nutrient_uptake_explicit", "BarberCushmanSolver"),
