@@ -1,7 +1,7 @@
 # Short cuts for the CMake presets. Targets install the Debian packages they lack.
 
 JOBS ?= $(shell nproc)
-DEMO ?= models/logistic-growth.xml
+DEMO ?= models/bean-roots.xml
 # How long `make fuzz` runs each fuzz target.
 FUZZ_SECONDS ?= 60
 # Further options for the configure step, such as -DOSTREL_WERROR=ON.
@@ -44,10 +44,15 @@ bench:
 fuzz:
 	@scripts/install-packages.sh build fuzz
 	cmake --preset fuzz $(CMAKE_OPTIONS)
-	cmake --build build-fuzz --parallel $(JOBS) --target ostrel_tag_fuzz
-	mkdir -p build-fuzz/corpus/tag
+	cmake --build build-fuzz --parallel $(JOBS) --target ostrel_tag_fuzz ostrel_reader_fuzz
+	mkdir -p build-fuzz/corpus/tag build-fuzz/corpus/reader build-fuzz/reader-files
 	build-fuzz/fuzz/ostrel_tag_fuzz -max_total_time=$(FUZZ_SECONDS) -close_fd_mask=1 \
 		-dict=fuzz/tag.dict -artifact_prefix=build-fuzz/ build-fuzz/corpus/tag fuzz/corpus/tag
+	# The reader writes each input as a file and finds the include file of the seeds beside it.
+	cp fuzz/reader-part.xml build-fuzz/reader-files/ostrel-reader-fuzz-part.xml
+	cd build-fuzz/reader-files && ../fuzz/ostrel_reader_fuzz -max_total_time=$(FUZZ_SECONDS) \
+		-close_fd_mask=1 -dict=../../fuzz/reader.dict -artifact_prefix=../ \
+		../corpus/reader ../../fuzz/corpus/reader
 
 format:
 	@scripts/install-packages.sh format

@@ -2,6 +2,7 @@
 // virtual calls and stores as much, the allocations of steps and requests, the memory of
 // constants and variables, and walks over many children.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -170,20 +171,27 @@ void ObjectMemory(benchmark::State& state) {
     reportAtMost(state, "bytes per stored step", perStep, 32);
 }
 
+/// The time of one walk over that many children, the best of many; each timed sample repeats
+/// the walk until it has visited a million children, so that a short walk is not lost in noise.
 double walkSeconds(int children) {
     Tree tree;
     auto* owner = new OstrelBase(Name("owner"), tree.root(), Unit("na"), 0);
     for (int i = 0; i < children; ++i) {
-        new OstrelBase(Name(numbered("child", i)), owner, Unit("na"), 0);
+        new OstrelBase(Name(numbered("child", std::size_t(i))), owner, Unit("na"), 0);
     }
     Database& list = owner->getChildren();
-    return bestSeconds(runs, [&] {
+    const int repeats = std::max(1, 1000000 / children);
+    const double best = bestSeconds(runs * 4, [&] {
         std::size_t visited = 0;
-        for (OstrelBase* child = list.getFirst(1); child; child = list.getNext(child->name(), 1)) {
-            ++visited;
+        for (int r = 0; r < repeats; ++r) {
+            for (OstrelBase* child = list.getFirst(1); child;
+                 child = list.getNext(child->name(), 1)) {
+                ++visited;
+            }
         }
         benchmark::DoNotOptimize(visited);
     });
+    return best / repeats;
 }
 
 void ChildWalk(benchmark::State& state) {

@@ -8,16 +8,30 @@
 #include <string>
 #include <string_view>
 
-#include "import/ModelText.h"
 #include "import/Tag.h"
+#include "tools/InputFile.h"
 #include "tools/Messages.h"
 #include "tools/ProcessState.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 namespace {
 
 void require(bool holds) {
     if (!holds) std::abort();
+}
+
+std::int64_t positionOf(std::istream& in) {
+    const std::ios::iostate state = in.rdstate();
+    in.clear(state & ~std::ios::eofbit);
+    const std::int64_t position = in.tellg();
+    in.clear(state);
+    return position;
+}
+
+void moveTo(std::istream& in, std::int64_t position) {
+    in.clear();
+    in.seekg(position);
 }
 
 bool plainName(std::string_view text) {
@@ -50,14 +64,14 @@ void readAllTags(const std::string& text) {
     std::istringstream in(text);
     std::int64_t last = -1;
     for (;;) {
-        const std::int64_t before = scan::positionOf(in);
+        const std::int64_t before = positionOf(in);
         Tag peeked;
         const std::int64_t length = peekTag(in, peeked);
-        require(scan::positionOf(in) == before);
+        require(positionOf(in) == before);
 
         Tag tag;
         getTag(in, tag, "fuzz.xml");
-        const std::int64_t after = scan::positionOf(in);
+        const std::int64_t after = positionOf(in);
         require(after > last);  // a reader that loops on getTag would hang otherwise
         require(after - before == length && peeked.name == tag.name &&
                 peeked.attributes == tag.attributes);
@@ -67,14 +81,14 @@ void readAllTags(const std::string& text) {
         if (tag.name != "OstrelIncludeFile") {
             const std::int64_t back = ungetTag(in);
             require(in.peek() == '<');
-            scan::moveTo(in, scan::positionOf(in) + back);
+            moveTo(in, positionOf(in) + back);
         }
         // An element's value, as a reader of words takes it: it may consume the next "<".
-        scan::skipWhiteSpace(in);
+        skipWhiteSpace(in);
         const int next = in.peek();
         if (next != '<' && next != '&' && next != std::char_traits<char>::eof()) {
             std::string word;
-            scan::getWord(in, word);
+            getWord(in, word);
         }
     }
 }
@@ -84,7 +98,7 @@ void readAllTags(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ostrel::resetProcessState();
-    ostrel::scan::currentFileName() = "fuzz.xml";
+    ostrel::setCurrentInputFileName("fuzz.xml");
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         ostrel::readAllTags(text);

@@ -77,9 +77,7 @@ private:
 class PointSensor final : public DerivativeBase {
 public:
     explicit PointSensor(OstrelDynamic* owner)
-        : DerivativeBase(owner),
-          location_(locationOf(*owner)),
-          sensed_(find(*owner)) {}
+        : DerivativeBase(owner), location_(locationOf(*owner)), sensed_(find(*owner)) {}
 
     void calculate(Time t, double& out) override { sensed_.get(t, location_, out); }
     std::string getName() const override { return "pointSensor"; }
@@ -93,7 +91,12 @@ private:
     static OstrelBase& find(OstrelDynamic& owner) {
         std::string path;
         child(owner, "path").get(path);
-        return *originObject()->getChildren().getPath(path, owner.unit());
+        OstrelBase* const sensed = originObject()->getChildren().getPath(path, owner.unit());
+        if (!sensed) {
+            msg::error("pointSensor: the path '" + path + "' of " + owner.getPath() +
+                       " climbs above the root");
+        }
+        return *sensed;
     }
 
     const Coordinate location_;  // cm

@@ -1,5 +1,7 @@
 #include "FunctionLibrary/PlantContext.h"
 
+#include <string>
+
 #include "engine/Database.h"
 #include "tools/Messages.h"
 
@@ -48,6 +50,29 @@ std::string plantType(OstrelBase& object) {
     OstrelBase* const found = findPlant(object);
     if (!found) return "";
     return textOf(found->getChildren().get(Name("plantType"), anyTime));
+}
+
+std::string typeOfPlant(OstrelBase& plantObject) {
+    return textOf(plantObject.getChildren().get(Name("plantType"), anyTime));
+}
+
+OstrelBase& resourceParameters(OstrelBase& plantObject) {
+    const std::string type = typeOfPlant(plantObject);
+    return plantParameters(type, "resources");
+}
+
+OstrelBase& shootOf(OstrelBase& plantObject) {
+    OstrelBase& position = plantObject.getChildren().get(Name("plantPosition"), anyTime);
+    return position.getChildren().get(Name("shoot"), anyTime);
+}
+
+OstrelBase& ancestor(OstrelBase& object, unsigned n) {
+    OstrelBase* const found = object.getParent(n);
+    if (!found) {
+        msg::error("PlantContext: '" + object.getPath() + "' has no ancestor " +
+                   std::to_string(n < 1 ? 1 : n) + " levels up");
+    }
+    return *found;
 }
 
 OstrelBase& rootOf(OstrelBase& object, RootPlace place) {

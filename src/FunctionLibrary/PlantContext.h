@@ -27,6 +27,16 @@ OstrelBase& plant(OstrelBase& object);
 /// parameter lookup then fails with the framework's error naming what is there.
 std::string plantType(OstrelBase& object);
 
+/// The text of a plant's own "plantType" (for objects directly below the plant).
+std::string typeOfPlant(OstrelBase& plant);
+/// The plant's resources section: "rootTypeParameters" / its type / "resources".
+OstrelBase& resourceParameters(OstrelBase& plant);
+/// The shoot of a plant: plant / "plantPosition" / "shoot".
+OstrelBase& shootOf(OstrelBase& plant);
+/// The ancestor n levels up (0 and 1: the parent); an error naming the object when the climb
+/// passes the root.
+OstrelBase& ancestor(OstrelBase& object, unsigned n);
+
 /// Where a model function's object sits relative to its root.
 enum class RootPlace {
     tipChild,          // root / "growthpoint" / object

@@ -1,5 +1,7 @@
 // Connects the conversion of simulated time to dates and degree-days with the model tree.
 
+#include <string>
+
 #include "engine/Database.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
@@ -14,21 +16,26 @@ OstrelBase& root() {
     return *origin;
 }
 
+int integerAt(std::string_view path) {
+    OstrelBase* const object = root().getChildren().getPath(path, anyTime);
+    if (!object) msg::error("TimeConversion: no object " + std::string(path));
+    int value = 0;
+    object->get(value);
+    return value;
+}
+
+std::function<double(Time)> valueOf(std::string_view path) {
+    OstrelBase* const object = root().getChildren().existingPath(path, anyTime);
+    if (!object) return {};
+    return [object](Time t) { return object->valueAt(t); };
+}
+
+// Connected before main() starts, so that every tree, however it is built, has a calendar.
 const bool connected = [] {
-    TimeConversion::setLookups({
-        [](std::string_view path) {
-            int value = 0;
-            root().getChildren().getPath(path, anyTime)->get(value);
-            return value;
-        },
-        [](std::string_view path) -> std::function<double(Time)> {
-            OstrelBase* const found = root().getChildren().existingPath(path, anyTime);
-            if (!found) return {};
-            return [found](Time t) { return found->valueAt(t); };
-        },
-    });
+    TimeConversion::setLookups({integerAt, valueOf});
     return true;
 }();
 
 }  // namespace
+
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 
 #include "engine/BaseClasses.h"
 #include "engine/Framework.h"
+#include "engine/Indentation.h"
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
@@ -143,6 +144,8 @@ OstrelBase* Database::getNext(Name name, Time t) {
     for (std::size_t next = i + 1; next < children_.size(); ++next) {
         if (children_[next]->evaluateTime(t)) {
             hint_ = next;
+            // Walks go on to the child after this one: start fetching it now.
+            if (next + 1 < children_.size()) __builtin_prefetch(children_[next + 1]);
             return children_[next];
         }
     }
@@ -329,7 +332,9 @@ Name Database::uniqueName(OstrelBase* parent) {
 
 void Database::dump(TextWriter& out) const {
     const std::vector<OstrelBase*> children = children_;
+    indentIncrease();
     for (OstrelBase* child : children) child->dumpXML(out);
+    indentDecrease();
 }
 
 }  // namespace ostrel

@@ -48,7 +48,15 @@ OstrelBase::OstrelBase(OstrelBase* parent, Time t, const OstrelBase& source)
     if (!parent_) msg::error("OstrelBase::OstrelBase: objects must have a parent");
     parent_->getChildren().store(this);
     ++framework().numberOfInstantiations;
-    copyChildren(t, source);
+    try {
+        copyChildren(t, source);
+    } catch (...) {
+        // A descendant that refuses to be copied: the half-made copy leaves the parent again,
+        // since no destructor will run for it.
+        parent_->children_->erase(this);
+        --framework().numberOfInstantiations;
+        throw;
+    }
     setReference();
 }
 

@@ -63,9 +63,16 @@ DerivativeBase& OstrelDynamic::rateCalculator() {
 }
 
 std::string OstrelDynamic::getRateFunctionName() const {
-    if (rateCalculator_) return rateCalculator_->getName();
     if (!rateFactory_) msg::error("OstrelDynamic::getRateFunctionName: no rate function set");
-    for (const auto& [name, factory] : BaseClassesMap::getDerivativeBaseClasses()) {
+    // A class registered under several names calls itself by one of them, or by none: the name
+    // must be one that the registry gives this factory, or a dump would not load again.
+    const auto& registry = BaseClassesMap::getDerivativeBaseClasses();
+    if (rateCalculator_) {
+        const std::string own = rateCalculator_->getName();
+        const auto found = registry.find(own);
+        if (found != registry.end() && found->second == rateFactory_) return own;
+    }
+    for (const auto& [name, factory] : registry) {
         if (factory == rateFactory_) return name;
     }
     return {};

@@ -34,8 +34,10 @@ public:
     DerivativeBase* getRateCalculator();
     /// As getRateCalculator(), but an error naming the object when there is none.
     DerivativeBase& rateCalculator();
-    /// The name to write into a model file.
+    /// The registered name to write into a model file; an error for "doNothing".
     std::string getRateFunctionName() const;
+    /// False for "doNothing".
+    bool hasRateFunction() const { return rateFactory_ != nullptr; }
     bool garbageCollectionIsOn() const { return garbageCollection_; }
     /// The child "multiplier", found when the model function was made; null if none.
     OstrelBase* multiplier() const { return multiplier_; }

@@ -37,6 +37,8 @@ public:
     /// The direction of the path where it passed nearest to `position`, and the foot point on it.
     void getTangent(const Coordinate& position, Coordinate& tangent, Coordinate& base);
     const History<MovingCoordinate>& getTable() const { return history_; }
+    /// For the reader of the element body, which enters tabulated rows.
+    History<MovingCoordinate>& table() { return history_; }
 
 private:
     Coordinate positionWhileBusy(Time t);

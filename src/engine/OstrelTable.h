@@ -41,8 +41,11 @@ public:
     /// "linear" or "step".
     void setInterpolationMethod(std::string_view name);
     const std::map<double, double>& getTable() const { return values_; }
+    Interpolation interpolation() const { return interpolation_; }
     const std::string& column1Name() const { return nameColumn1_; }
     const Unit& column1Unit() const { return unitColumn1_; }
+    /// The time of the last garbage collection; -1 before the first.
+    Time lastCollection() const { return lastCollection_; }
 
 private:
     /// Lets the model function give an empty table its first rows; an error if it stays empty.

@@ -29,6 +29,8 @@ public:
     void setInitialRate(const State& rate);
 
     const History<StateRate>& getTable() const { return history_; }
+    /// For the reader of the element body, which enters tabulated rows.
+    History<StateRate>& table() { return history_; }
 
 private:
     State valueWhileBusy(Time t);

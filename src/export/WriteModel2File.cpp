@@ -3,7 +3,7 @@
 #include <string>
 
 #include "export/ExportLibrary.h"
-#include "import/ModelWriter.h"
+#include "import/ReadModel.h"
 #include "tools/OutputFile.h"
 #include "tools/Text.h"
 

@@ -1,8 +1,12 @@
-// Writing objects back as elements of the model language.
+// Writing objects back as elements of the model language. A dump is a main model file: what it
+// holds reads back into the same tree, to the six digits that numbers are written with.
 
-#include "import/ModelWriter.h"
+#include <limits>
+#include <string>
+#include <string_view>
 
 #include "engine/Database.h"
+#include "engine/Indentation.h"
 #include "engine/OstrelConstant.h"
 #include "engine/OstrelDerivative.h"
 #include "engine/OstrelDynamic.h"
@@ -13,28 +17,278 @@
 #include "engine/OstrelTable.h"
 #include "engine/OstrelTimeDriven.h"
 #include "engine/OstrelVariable.h"
+#include "import/ReadModel.h"
+#include "tools/InputFile.h"
+#include "tools/Messages.h"
 
 namespace ostrel {
+namespace {
+
+/// The element name and the type word of a type text: "OstrelConstant<double>" gives
+/// "OstrelConstant" and "double"; "OstrelVariable" has no type word.
+struct TypeText {
+    std::string element;
+    std::string word;
+};
+
+TypeText splitType(const std::string& type) {
+    const std::size_t open = type.find('<');
+    if (open == std::string::npos) return {type, {}};
+    return {type.substr(0, open), type.substr(open + 1, type.size() - open - 2)};
+}
+
+/// A new line at the present depth.
+void newLine(TextWriter& out) { out << '\n' << indentPrint(); }
+
+/// ' name="value"'. Values have no escapes: one that holds a double quote goes between single
+/// quotes, or it would not read back.
+void writeAttribute(TextWriter& out, std::string_view name, std::string_view value) {
+    const bool doubleQuoted = value.find('"') != std::string_view::npos;
+    if (doubleQuoted && value.find('\'') != std::string_view::npos) {
+        msg::warning("dumpXML: the value of '" + std::string(name) +
+                     "' holds both kinds of quote and will not read back: " + std::string(value));
+    }
+    const char quote = doubleQuoted && value.find('\'') == std::string_view::npos ? '\'' : '"';
+    out << ' ' << name << '=' << quote << value << quote;
+}
+
+void writeAttribute(TextWriter& out, std::string_view name, double value) {
+    out << ' ' << name << "=\"" << value << '"';
+}
+
+void writeNameAttributes(TextWriter& out, const OstrelBase& object) {
+    writeAttribute(out, "name", object.getName());
+    writeAttribute(out, "prettyName", object.getPrettyName());
+}
+
+void writeTimes(TextWriter& out, const OstrelBase& object) {
+    if (object.getStartTime() > 0) writeAttribute(out, "startTime", object.getStartTime());
+    if (object.getEndTime() > 0) writeAttribute(out, "endTime", object.getEndTime());
+}
+
+/// Whether the object has children to write; lets its generator run for the first time.
+bool hasLiveChildren(const OstrelBase& object) {
+    Database* children = object.hasChildren();
+    return children && !children->empty(anyTime, true);
+}
+
+/// ">", the children one level deeper and the closing tag; or "/>" when there are none.
+void writeChildrenAndClose(TextWriter& out, const OstrelBase& object, std::string_view element) {
+    if (!hasLiveChildren(object)) {
+        out << "/>";
+        return;
+    }
+    out << '>';
+    object.hasChildren()->dump(out);
+    newLine(out);
+    out << "</" << element << '>';
+}
+
+/// The registered name of the model function, or "doNothing" for none: a dump must load again.
+std::string functionName(const OstrelDynamic& object) {
+    return object.hasRateFunction() ? object.getRateFunctionName() : "doNothing";
+}
+
+template <class T>
+void writeValue(TextWriter& out, const T& value) {
+    out << value;
+}
+
+}  // namespace
+
+void dumpModel(TextWriter& out) {
+    indent() = 0;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>";
+    out << "\n<?xml-stylesheet type=\"text/xsl\" href=\"" << getCurrentInputDirName()
+        << "XML/outlineview.xsl\" ?>";
+    newLine(out);
+    out << "<!--Modeldump. note that the dump may not be complete.-->";
+    newLine(out);
+    out << "<SimulationModel name=\"notimplemented\" data=\"notimplemented\" "
+           "id=\"notimplemented\">";
+    indentIncrease();
+    if (OstrelBase* origin = originObject()) origin->dumpXML(out);
+    indentDecrease();
+    newLine(out);
+    out << "</SimulationModel>";
+}
+
+void dumpModel(TextWriter& out, OstrelBase& object) { object.dumpXML(out); }
 
 void OstrelBase::dumpXML(TextWriter& out) {
-    out << "<OstrelBase name=\"" << getName() << "\">\n";
-    if (Database* children = hasChildren()) children->dump(out);
-    out << "</OstrelBase>\n";
+    const TypeText type = splitType(getType());
+    if (type.element != "OstrelBase") {
+        msg::warning("OstrelBase::dumpXML: dumpXML not implemented for " + type.element);
+    }
+    newLine(out);
+    out << '<' << type.element;
+    writeNameAttributes(out, *this);
+    if (!type.word.empty()) {
+        writeAttribute(out, "type", type.word);
+        out << ' ';
+    }
+    writeTimes(out, *this);
+    if (Database* children = hasChildren()) {
+        const std::string generator = children->getObjectGeneratorName();
+        if (!generator.empty()) writeAttribute(out, "objectGenerator", generator);
+    }
+    writeChildrenAndClose(out, *this, type.element);
 }
 
-void OstrelDynamic::dumpXML(TextWriter& out) { OstrelBase::dumpXML(out); }
-void OstrelExternal::dumpXML(TextWriter& out) {
-    out << "<OstrelExternal attributes=\"implemented\">";
+void OstrelDynamic::dumpXML(TextWriter& out) {
+    const TypeText type = splitType(getType());
+    newLine(out);
+    out << '<' << type.element;
+    writeNameAttributes(out, *this);
+    if (!type.word.empty()) {
+        writeAttribute(out, "type", type.word);
+        out << ' ';
+    }
+    writeAttribute(out, "unit", unit().name.text());
+    writeTimes(out, *this);
+    writeAttribute(out, "function", functionName(*this));
+    writeChildrenAndClose(out, *this, type.element);
 }
-void OstrelTimeDriven::dumpXML(TextWriter& out) { OstrelDynamic::dumpXML(out); }
-void OstrelVariable::dumpXML(TextWriter& out) { OstrelTimeDriven::dumpXML(out); }
-void OstrelPoint::dumpXML(TextWriter& out) { OstrelTimeDriven::dumpXML(out); }
-void OstrelLink::dumpXML(TextWriter& out) { OstrelBase::dumpXML(out); }
-void OstrelGrid::dumpXML(TextWriter& out) { OstrelBase::dumpXML(out); }
+
+void OstrelExternal::dumpXML(TextWriter& out) { OstrelDynamic::dumpXML(out); }
+
+void OstrelTimeDriven::dumpXML(TextWriter& out) {
+    const TypeText type = splitType(getType());
+    msg::warning("OstrelTimeDriven::dumpXML: dumpXML not implemented for " + type.element +
+                 "Using generic implementation which may be incomplete");
+    newLine(out);
+    out << '<' << type.element;
+    writeNameAttributes(out, *this);
+    if (!type.word.empty()) {
+        writeAttribute(out, "type", type.word);
+        out << ' ';
+    }
+    writeTimes(out, *this);
+    writeAttribute(out, "function", functionName(*this));
+    if (integrationMethod_) writeAttribute(out, "integrationFunction", getIntegrationFunction());
+    writeChildrenAndClose(out, *this, type.element);
+}
+
+namespace {
+
+/// The opening tag of a variable or point up to, not including, its ">".
+void writeTimeDrivenTag(TextWriter& out, OstrelTimeDriven& object, std::string_view element,
+                        bool withUnit) {
+    newLine(out);
+    out << '<' << element;
+    writeNameAttributes(out, object);
+    if (withUnit) writeAttribute(out, "unit", object.unit().name.text());
+    writeTimes(out, object);
+    writeAttribute(out, "function", functionName(object));
+    writeAttribute(out, "integrationFunction", object.getIntegrationFunction());
+    if (!object.garbageCollectionIsOn()) writeAttribute(out, "garbageCollectionOff", "true");
+}
+
+template <class Value>
+void writeHistory(TextWriter& out, OstrelTimeDriven& object, const History<Value>& history,
+                  std::string_view element) {
+    const bool children = hasLiveChildren(object);
+    if (!children && history.empty()) {
+        out << "/>";
+        return;
+    }
+    out << '>';
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        newLine(out);
+        out << history.time(i) << '\t' << history[i];
+    }
+    if (children) object.hasChildren()->dump(out);
+    newLine(out);
+    out << "</" << element << '>';
+}
+
+}  // namespace
+
+void OstrelVariable::dumpXML(TextWriter& out) {
+    writeTimeDrivenTag(out, *this, "OstrelVariable", true);
+    writeHistory(out, *this, history_, "OstrelVariable");
+}
+
+void OstrelPoint::dumpXML(TextWriter& out) {
+    writeTimeDrivenTag(out, *this, "OstrelPoint", false);
+    writeHistory(out, *this, history_, "OstrelPoint");
+}
+
+void OstrelLink::dumpXML(TextWriter& out) {
+    newLine(out);
+    out << "<OstrelLink";
+    writeNameAttributes(out, *this);
+    writeTimes(out, *this);
+    if (!linkName_.empty()) writeAttribute(out, "linksName", linkName_);
+    writeChildrenAndClose(out, *this, "OstrelLink");
+}
+
+void OstrelGrid::dumpXML(TextWriter& out) {
+    newLine(out);
+    out << "<OstrelGrid";
+    writeAttribute(out, "name", getName());
+    writeAttribute(out, "unit", unit().name.text());
+    writeAttribute(out, "prettyName", getPrettyName());
+    const char* method = nullptr;
+    switch (method_) {
+        case Method::nearestNeighbourInterpolation:
+            method = "nearestNeighbourInterpolation";
+            break;
+        case Method::inverseDistanceWeightedAverage:
+            method = "inverseDistanceWeightedAverage";
+            break;
+        case Method::diffuseSpots:
+            method = "diffuseSpots";
+            break;
+        default:
+            break;  // the default, which no element can name
+    }
+    if (method) writeAttribute(out, "interpolationMethod", method);
+    out << " >";
+    indentIncrease();
+    for (const auto& [position, value] : values_) {
+        newLine(out);
+        out << position << '\t' << value;
+    }
+    indentDecrease();
+    if (Database* children = hasChildren()) children->dump(out);
+    newLine(out);
+    out << "</OstrelGrid>";
+}
 
 template <class T, bool I>
 void OstrelConstant<T, I>::dumpXML(TextWriter& out) {
-    OstrelBase::dumpXML(out);
+    const TypeText type = splitType(getType());
+    const bool emptyText = std::is_same_v<T, std::string> && value_ == T{};
+    newLine(out);
+    out << "<OstrelConstant";
+    writeNameAttributes(out, *this);
+    writeAttribute(out, "type", type.word);
+    writeAttribute(out, "unit", unit().name.text());
+    writeTimes(out, *this);
+    if (emptyText) {
+        // An empty value line would not read back: a self-closed element keeps the empty text,
+        // and a directive brings its children.
+        out << "/>";
+        if (hasLiveChildren(*this)) {
+            newLine(out);
+            out << "<OstrelDirective";
+            writeAttribute(out, "path", getName());
+            out << '>';
+            hasChildren()->dump(out);
+            newLine(out);
+            out << "</OstrelDirective>";
+        }
+        return;
+    }
+    out << '>';
+    indentIncrease();
+    newLine(out);
+    writeValue(out, value_);
+    indentDecrease();
+    if (Database* children = hasChildren()) children->dump(out);
+    newLine(out);
+    out << "</OstrelConstant>";
 }
 template void OstrelConstant<double>::dumpXML(TextWriter&);
 template void OstrelConstant<int>::dumpXML(TextWriter&);
@@ -44,13 +298,70 @@ template void OstrelConstant<Coordinate>::dumpXML(TextWriter&);
 
 template <class T>
 void OstrelTable<T>::dumpXML(TextWriter& out) {
-    OstrelDynamic::dumpXML(out);
+    newLine(out);
+    out << "<OstrelTable";
+    writeAttribute(out, "name_column1", nameColumn1_);
+    writeAttribute(out, "unit_column1", unitColumn1_.name.text());
+    writeAttribute(out, "name_column2", getName());
+    writeAttribute(out, "unit_column2", unit().name.text());
+    writeAttribute(out, "prettyName", getPrettyName());
+    writeAttribute(out, "interpolationMethod",
+                   interpolation_ == Interpolation::linear ? "linear" : "step");
+    out << " >";
+    indentIncrease();
+    for (const auto& [x, y] : values_) {
+        newLine(out);
+        out << x << '\t' << y;
+    }
+    indentDecrease();
+    if (hasLiveChildren(*this)) hasChildren()->dump(out);
+    newLine(out);
+    out << "</OstrelTable>";
 }
 template void OstrelTable<double>::dumpXML(TextWriter&);
 
 template <class V, class D>
 void OstrelStochastic<V, D>::dumpXML(TextWriter& out) {
-    OstrelBase::dumpXML(out);
+    newLine(out);
+    out << "<OstrelStochastic";
+    writeNameAttributes(out, *this);
+    writeAttribute(out, "type", splitType(getType()).word);
+    writeAttribute(out, "unit", unit().name.text());
+    if constexpr (std::is_same_v<D, stochastic::UniformReal> ||
+                  std::is_same_v<D, stochastic::UniformInteger>) {
+        writeAttribute(out, "distribution", "uniform");
+    } else if constexpr (std::is_same_v<D, stochastic::Normal>) {
+        writeAttribute(out, "distribution", "normal");
+        writeAttribute(out, "mean", firstParameter_);
+        writeAttribute(out, "stdev", secondParameter_);
+    } else if constexpr (std::is_same_v<D, stochastic::Lognormal>) {
+        writeAttribute(out, "distribution", "lognormal");
+        writeAttribute(out, "mean_transformed", firstParameter_);
+        writeAttribute(out, "stdev_transformed", secondParameter_);
+    } else {
+        writeAttribute(out, "distribution", "weibull");
+        writeAttribute(out, "shape", firstParameter_);
+        writeAttribute(out, "scale", secondParameter_);
+    }
+    if (minimum_ > std::numeric_limits<double>::lowest()) writeAttribute(out, "minimum", minimum_);
+    if (maximum_ < std::numeric_limits<double>::max()) writeAttribute(out, "maximum", maximum_);
+    if constexpr (!isPosition) {
+        if (cache_) {
+            if (inverseTimeStep_ < timeTolerance) {
+                writeAttribute(out, "sampleOnce", "true");
+            } else {
+                writeAttribute(out, "cacheWithTimeStep", 1 / inverseTimeStep_);
+            }
+        }
+    }
+    if (!hasLiveChildren(*this)) {
+        out << " />";
+        return;
+    }
+    out << '>';
+    hasChildren()->dump(out);
+    newLine(out);
+    out << "</OstrelStochastic>";
 }
 template void OstrelStochastic<double, stochastic::Normal>::dumpXML(TextWriter&);
 template void OstrelStochastic<double, stochastic::Lognormal>::dumpXML(TextWriter&);
@@ -60,15 +371,5 @@ template void OstrelStochastic<int, stochastic::UniformInteger>::dumpXML(TextWri
 template void OstrelStochastic<Coordinate, stochastic::Normal>::dumpXML(TextWriter&);
 template void OstrelStochastic<Coordinate, stochastic::Lognormal>::dumpXML(TextWriter&);
 template void OstrelStochastic<Coordinate, stochastic::UniformReal>::dumpXML(TextWriter&);
-
-void dumpModel(TextWriter& out) {
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>";
-    out << "\n<?xml-stylesheet type=\"text/xsl\" href=\"XML/outlineview.xsl\" ?>";
-    out << "\n<!--Modeldump. note that the dump may not be complete.-->";
-    out << "\n<SimulationModel name=\"notimplemented\" data=\"notimplemented\" "
-           "id=\"notimplemented\">";
-    if (OstrelBase* origin = originObject()) origin->dumpXML(out);
-    out << "\n</SimulationModel>";
-}
 
 }  // namespace ostrel

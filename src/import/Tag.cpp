@@ -3,7 +3,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "import/ModelText.h"
+#include "tools/Comments.h"
+#include "tools/InputFile.h"
 #include "tools/Messages.h"
 #include "tools/ProcessState.h"
 #include "tools/Text.h"
@@ -16,6 +17,21 @@ struct EntityTable {
 };
 
 ProcessState<EntityTable> entityTable;
+
+/// The read position, also when the end of the input has been seen (where tellg() would fail).
+std::int64_t positionOf(std::istream& in) {
+    const std::ios::iostate state = in.rdstate();
+    in.clear(state & ~std::ios::eofbit);
+    const std::int64_t position = in.tellg();
+    in.clear(state);
+    return position;
+}
+
+/// Clears the stream's state and moves the read position.
+void moveTo(std::istream& in, std::int64_t position) {
+    in.clear();
+    in.seekg(position);
+}
 
 /// In a file with Windows line ends, a word that ends at a line break keeps the carriage return
 /// in front of it. It belongs to the line end, not to the word: "OstrelBase" must stay a name
@@ -35,7 +51,7 @@ void dropCarriageReturnsBeforeNewlines(std::string& value) {
 }
 
 void readWord(std::istream& in, std::string& word, char& delimiter) {
-    scan::getWord(in, word, delimiter);
+    getWord(in, word, delimiter);
     dropCarriageReturns(word);
 }
 
@@ -49,23 +65,23 @@ enum class Opening { entityReference, tag, declarationBlock };
 
 /// Moves past white space and comments to what opens the next tag, and consumes it.
 Opening findOpening(std::istream& in, std::string_view fileName) {
-    scan::skipWhiteSpace(in);
-    scan::skipComments(in);
-    scan::skipWhiteSpace(in);
+    skipWhiteSpace(in);
+    skipComments(in);
+    skipWhiteSpace(in);
     int c = in.get();
     if (c != '&' && c != '<') {
         // A word reader before us may have taken the "<" as the end of its word.
-        const std::int64_t after = scan::positionOf(in);
+        const std::int64_t after = positionOf(in);
         c = 0;
         if (after >= 2) {
-            scan::moveTo(in, after - 2);
+            moveTo(in, after - 2);
             c = in.get();
         }
     }
     if (in.peek() == '!') return Opening::declarationBlock;
     if (c == '&') return Opening::entityReference;
     if (c == '<') return Opening::tag;
-    msg::error("getTag: Didn't find an opening bracket." + scan::filePosition(in, fileName));
+    msg::error("getTag: Didn't find an opening bracket." + filePosition(in, fileName));
 }
 
 /// "&name;" stands for an include element of the file declared for the name.
@@ -74,7 +90,7 @@ void readEntityReference(std::istream& in, Tag& tag, std::string_view fileName) 
     char delimiter = 0;
     readWord(in, word, delimiter);
     if (word.empty() || word.back() != ';') {
-        msg::error("getTag: failed to read entity. Missing ';'" + scan::filePosition(in, fileName));
+        msg::error("getTag: failed to read entity. Missing ';'" + filePosition(in, fileName));
     }
     word.pop_back();
     tag.name = "OstrelIncludeFile";
@@ -87,7 +103,7 @@ void readEntityReference(std::istream& in, Tag& tag, std::string_view fileName) 
     }
     for (const auto& [name, file] : entities) std::cout << std::endl << name << ' ' << file;
     msg::error("getTag: missing external entity declaration for entity " + word +
-               scan::filePosition(in, fileName));
+               filePosition(in, fileName));
 }
 
 /// The name and attributes up to the closing ">", the "<" already read.
@@ -97,24 +113,24 @@ void readNameAndAttributes(std::istream& in, Tag& tag) {
     for (;;) {
         if (in.eof()) {
             msg::error("getTag: error or reached end of file before '>' was found while reading: " +
-                       textOf(tag) + " in file " + scan::currentFileName());
+                       textOf(tag) + " in file " + getCurrentInputFileName());
         }
         readWord(in, word, delimiter);
         if (delimiter == '<') {
-            scan::moveTo(in, scan::positionOf(in) - 1);
+            moveTo(in, positionOf(in) - 1);
             msg::error("getTag: found '<' but expected '>' first" +
-                       scan::filePosition(in, scan::currentFileName()));
+                       filePosition(in, getCurrentInputFileName()));
         }
         if (delimiter == '=') {
             if (tag.attributes.contains(word)) {
                 msg::error("getTag: Found two times '" + word + "' in tag '" + tag.name + "'." +
-                           scan::filePosition(in, ""));
+                           filePosition(in, ""));
             }
             std::string value;
-            scan::getQuotedString(in, value);
+            getQuotedString(in, value);
             dropCarriageReturnsBeforeNewlines(value);
             tag.attributes.emplace(word, std::move(value));
-            scan::skipWhiteSpace(in);
+            skipWhiteSpace(in);
             if (in.peek() == '/') {
                 in.get();
                 tag.closed = true;
@@ -134,7 +150,7 @@ void readNameAndAttributes(std::istream& in, Tag& tag) {
                        word + "'. Tag may be missing a '=' or a '>'");
         }
         tag.name = word;
-        scan::skipWhiteSpace(in);
+        skipWhiteSpace(in);
         if (delimiter == '>') {
             tag.closed = word == "/";
             return;
@@ -212,29 +228,29 @@ void closeTag(std::istream& in, std::string_view name) {
     const std::string_view foundName = found.name;
     if (!foundName.starts_with('/') || foundName.substr(1) != name) {
         msg::error("closeTag: expected closing tag for <" + std::string(name) + "> but found <" +
-                   found.name + ">." + scan::filePosition(in, scan::currentFileName()));
+                   found.name + ">." + filePosition(in, getCurrentInputFileName()));
     }
 }
 
 std::int64_t peekTag(std::istream& in, Tag& tag) {
-    const std::int64_t start = scan::positionOf(in);
+    const std::int64_t start = positionOf(in);
     getTag(in, tag, "");
-    const std::int64_t end = scan::positionOf(in);
-    scan::moveTo(in, start);
+    const std::int64_t end = positionOf(in);
+    moveTo(in, start);
     return end - start;
 }
 
 std::int64_t ungetTag(std::istream& in) {
-    const std::int64_t start = scan::positionOf(in);
+    const std::int64_t start = positionOf(in);
     std::int64_t position = start;
     if (position > 0) --position;
-    scan::moveTo(in, position);
+    moveTo(in, position);
     while (in.peek() != '<') {
         if (position <= 0) {
             msg::error("ungetTag: reached beginning of file before finding beginning of tag" +
-                       scan::filePosition(in, scan::currentFileName()));
+                       filePosition(in, getCurrentInputFileName()));
         }
-        scan::moveTo(in, --position);
+        moveTo(in, --position);
     }
     return start - position;
 }

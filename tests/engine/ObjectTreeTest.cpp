@@ -2,8 +2,10 @@
 
 #include "engine/BaseClasses.h"
 #include "engine/Database.h"
+#include "engine/Framework.h"
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelDynamic.h"
+#include "engine/OstrelVariable.h"
 #include "support/Expect.h"
 #include "support/TreeFixture.h"
 #include "tools/ProcessState.h"
@@ -261,6 +263,135 @@ TEST_F(ObjectTreeTest, UniqueNamesAreFree) {
     const Name second = Database::uniqueName(owner);
     EXPECT_NE(second.text(), "unique00000");
     EXPECT_EQ(second.text().size(), first.text().size());
+}
+
+/// y' = 1 from y(0) = 0: the variable's newest stored time shows how far it was let integrate.
+class UnitRate final : public DerivativeBase {
+public:
+    using DerivativeBase::DerivativeBase;
+    void calculate(Time, double& rate) override { rate = 1; }
+    std::string getName() const override { return "objectTreeTest.unitRate"; }
+};
+
+/// What the nested generators saw: the generator wall time, and how far the clock had
+/// integrated after being asked for a time far ahead.
+struct Sighting {
+    const char* where;
+    Time generatingFor;
+    Time wallTime;
+    Time integratedTo;
+};
+std::vector<Sighting> sightings;
+OstrelVariable* clock = nullptr;
+
+void look(const char* where, Time t) {
+    clock->valueAt(t + 100);
+    sightings.push_back({where, t, framework().generatorWallTime, clock->getTable().newestTime()});
+}
+
+/// Generates nothing; asks the clock while it generates.
+class InnerGenerator final : public ObjectGenerator {
+public:
+    using ObjectGenerator::ObjectGenerator;
+    void initialize(Time t) override {
+        sightings.push_back({"inner initialize", t, framework().generatorWallTime, -1});
+    }
+    void generate(Time t) override { look("inner", t); }
+};
+
+/// Asks the children of "inner" for a time two days before its own, then the clock.
+class OuterGenerator final : public ObjectGenerator {
+public:
+    using ObjectGenerator::ObjectGenerator;
+    void generate(Time t) override {
+        if (t > 2) {
+            originObject()
+                ->getChildren()
+                .get(Name("inner"), t)
+                .getChildren()
+                .existing(Name("x"), t - 2);
+        }
+        look("outer", t);
+    }
+};
+
+const AutoRegister nestedFunctions{{"objectTreeTest.unitRate", newInstantiation<UnitRate>}};
+const AutoRegister nestedGenerators{{"objectTreeTest.inner", newInstantiation<InnerGenerator>},
+                                    {"objectTreeTest.outer", newInstantiation<OuterGenerator>}};
+
+// Each run of a generator caps integration at its own time, and restores the cap of the run it
+// is nested in when it returns.
+TEST_F(ObjectTreeTest, NestedGeneratorsEachCapIntegrationAtTheirOwnTime) {
+    sightings.clear();
+    clock = new OstrelVariable(Name("clock"), origin(), "objectTreeTest.unitRate", "ForwardEuler",
+                               UnitRegistry::noUnit(), 0);
+    plain(origin(), "inner", 1)->getChildren().setFunctionPointer("objectTreeTest.inner");
+    OstrelBase* outer = plain(origin(), "outer", 0);
+    outer->getChildren().setFunctionPointer("objectTreeTest.outer");
+    ObjectGenerator::startUpdating();
+
+    outer->getChildren().existing(Name("x"), 5);
+    const std::vector<Sighting> expected = {
+        {"outer", 0, 0, 0},
+        {"inner initialize", 1, 5, -1},  // before its first run, the outer run's cap holds
+        {"inner", 1, 1, 1},
+        {"inner", 3, 3, 3},
+        {"outer", 5, 5, 5},
+    };
+    ASSERT_EQ(sightings.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(sightings[i].where, std::string(expected[i].where)) << i;
+        EXPECT_EQ(sightings[i].generatingFor, expected[i].generatingFor) << i;
+        EXPECT_EQ(sightings[i].wallTime, expected[i].wallTime) << i;
+        EXPECT_NEAR(sightings[i].integratedTo, expected[i].integratedTo, 1e-9) << i;
+    }
+    EXPECT_EQ(framework().generatorWallTime, -1) << "no generator runs now";
+    EXPECT_NEAR(clock->valueAt(7), 7, 1e-9);
+    EXPECT_NEAR(clock->getTable().newestTime(), 7, 1e-9);
+}
+
+// A template whose child refuses to be copied: the failed copy must not stay in the list of its
+// would-be parent, where it would be deleted a second time.
+TEST_F(ObjectTreeTest, CopyThatFailsLeavesNothingBehind) {
+    OstrelBase* templ = plain(origin(), "template");
+    new OstrelExternal(Name("external"), templ, "doNothing", UnitRegistry::noUnit(), 0, 0);
+    OstrelBase* target = plain(origin(), "target");
+    const auto objects = OstrelBase::numberOfInstantiations();
+    EXPECT_ERROR(templ->createAcopy(target, 0), "not save to copy");
+    EXPECT_EQ(target->getChildren().size(), 0u);
+    EXPECT_EQ(OstrelBase::numberOfInstantiations(), objects);
+}
+
+/// Registered under two names, and calls itself by a third.
+class Aliased final : public DerivativeBase {
+public:
+    using DerivativeBase::DerivativeBase;
+    std::string getName() const override { return "AliasedClass"; }
+};
+/// Registered under two names, and calls itself by one of them.
+class Named final : public DerivativeBase {
+public:
+    using DerivativeBase::DerivativeBase;
+    std::string getName() const override { return "objectTreeTest.named2"; }
+};
+
+const AutoRegister aliases{{"objectTreeTest.alias2", newInstantiation<Aliased>},
+                           {"objectTreeTest.alias1", newInstantiation<Aliased>},
+                           {"objectTreeTest.named2", newInstantiation<Named>},
+                           {"objectTreeTest.named1", newInstantiation<Named>}};
+
+// The name that a dump writes must load again: a registered name of the same class, the class's
+// own one when it is registered.
+TEST_F(ObjectTreeTest, DumpedFunctionNamesAreRegistered) {
+    OstrelDynamic aliased(Name("aliased"), origin(), "objectTreeTest.alias2", Unit("na"), 0);
+    EXPECT_EQ(aliased.getRateFunctionName(), "objectTreeTest.alias1");
+    ASSERT_NE(aliased.getRateCalculator(), nullptr);
+    EXPECT_EQ(aliased.getRateFunctionName(), "objectTreeTest.alias1");
+
+    OstrelDynamic named(Name("named"), origin(), "objectTreeTest.named1", Unit("na"), 0);
+    EXPECT_EQ(named.getRateFunctionName(), "objectTreeTest.named1");
+    ASSERT_NE(named.getRateCalculator(), nullptr);
+    EXPECT_EQ(named.getRateFunctionName(), "objectTreeTest.named2");
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ using ExportBaseTest = ExportFixture;
 TEST_F(ExportBaseTest, TakesTimesFromItsBlockOverDefaultsAndIsOnUnlessRunIsFalse) {
     block("defaults", 1, 8, 2);
     block("table", -1, 5, -1);
-    new TestFlag("run", &block("vtp", 3, 4, -1), false);
-    new TestFlag("run", &block("VTU", -1, -1, 0.5), true);
+    flag(&block("vtp", 3, 4, -1), "run", false);
+    flag(&block("VTU", -1, -1, 0.5), "run", true);
 
     const Clocked table("table");
     EXPECT_EQ(table.getStartTime(), 1);
@@ -51,7 +51,7 @@ TEST_F(ExportBaseTest, RefusesAModuleThatIsOnButEndsAtTimeZero) {
     block("table", 2, 0, 1);
     EXPECT_ERROR(Clocked("table"),
                  "ExportBase:: Please specify a valid start and end time for table");
-    new TestFlag("run", &block("vtp", 0, 0, 1), false);
+    flag(&block("vtp", 0, 0, 1), "run", false);
     EXPECT_EQ(errorOf([] { Clocked("vtp"); }), "(no error)");
 }
 

@@ -39,17 +39,12 @@ void Recorder::get(Time t, Coordinate& out) {
 void Recorder::collectGarbage(Time t) { requests().push_back({getName(), "garbage", t}); }
 
 ExportFixture::ExportFixture() {
-    resetProcessState();
     requests().clear();
-    originObject() = new OstrelBase(Name("origin"), nullptr, UnitRegistry::noUnit(), 0);
-    parameters_ = &container("outputParameters", container("simulationControls", origin()));
+    OstrelBase& controls = origin().getChildren().get(Name("simulationControls"), anyTime);
+    parameters_ = &container("outputParameters", controls);
 }
 
-ExportFixture::~ExportFixture() {
-    delete originObject();  // the root has no parent to own it
-    originObject() = nullptr;
-    resetProcessState();
-}
+ExportFixture::~ExportFixture() = default;
 
 OstrelBase& ExportFixture::container(std::string_view name, OstrelBase& parent) {
     return *new OstrelBase(Name(name), &parent, UnitRegistry::noUnit(), 0);
@@ -57,9 +52,9 @@ OstrelBase& ExportFixture::container(std::string_view name, OstrelBase& parent) 
 
 OstrelBase& ExportFixture::block(std::string_view name, Time start, Time end, Time interval) {
     OstrelBase& settings = container(name, parameters());
-    if (start >= 0) new TestNumber("startTime", &settings, start);
-    if (end >= 0) new TestNumber("endTime", &settings, end);
-    if (interval >= 0) new TestNumber("timeInterval", &settings, interval);
+    if (start >= 0) number(&settings, "startTime", start);
+    if (end >= 0) number(&settings, "endTime", end);
+    if (interval >= 0) number(&settings, "timeInterval", interval);
     return settings;
 }
 

@@ -51,36 +51,8 @@ private:
 const AutoRegister registered{{"exportTestSteadyGrowth", newInstantiation<SteadyGrowth>},
                               {"exportTestStoppedGrowth", newInstantiation<StoppedGrowth>}};
 
-/// Forward Euler, for as long as the library has no "default" method.
-class ForwardSteps final : public IntegrationBase {
-public:
-    std::string getName() const override { return "default"; }
-    using IntegrationBase::integrate;
-    void integrate(History<StateRate>& history, DerivativeBase& function) override {
-        const Time t = history.newestTime();
-        Time next = 0;
-        Time dt = 0;
-        timeStep(t, next, dt, 0);
-        double rate = 0;
-        function.calculate(t, rate);
-        StateRate start = history.newest();
-        start.rate = State(rate);
-        history.setNewest(start);
-        StateRate end = start;
-        end.state.value += rate * dt;
-        history.insert(next, end);
-    }
-};
-
 class RunExportModulesTest : public ExportFixture {
 protected:
-    RunExportModulesTest() {
-        auto& methods = BaseClassesMap::getIntegrationClasses();
-        if (!methods.contains("default")) methods["default"] = newInstantiation<ForwardSteps>;
-        container("integrationParameters",
-                  *origin().getChildren().existing(Name("simulationControls")));
-    }
-
     void growing(const char* function) {
         new OstrelVariable(Name("length"), &container("plant", origin()), function, "default",
                            Unit("cm"), 0);
@@ -88,8 +60,8 @@ protected:
 
     OstrelBase& table(Time start, Time end, Time interval) {
         OstrelBase& settings = block("table", start, end, interval);
-        new TestInteger("searchingDepth", &settings, 2);
-        new TestText("requestedVariables", &settings, "length");
+        integer(&settings, "searchingDepth", 2);
+        text(&settings, "requestedVariables", "length");
         return settings;
     }
 

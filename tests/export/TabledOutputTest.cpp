@@ -22,16 +22,16 @@ class TabledOutputTest : public ExportFixture {
 protected:
     TabledOutputTest() {
         OstrelBase& settings = block("table", 0, 1, 1);
-        new TestInteger("searchingDepth", &settings, 2);
+        integer(&settings, "searchingDepth", 2);
         settings_ = &settings;
-        new TestNumber("length", &origin(), 1.5, "cm");
-        new TestText("label", &origin(), "text");
+        number(&origin(), "length", 1.5, "cm");
+        text(&origin(), "label", "text");
         new Recorder("growth", &origin(), "OstrelVariable", "cm/day");
         OstrelBase& box = container("box", origin());
         new Recorder("inner", &box, "OstrelDerivative<State>", "g");
         new Recorder("tooDeep", &container("deeper", box), "OstrelVariable");
-        new TestNumber("hidden", &container("plantTemplate", origin()), 7);
-        new TestNumber("hidden", &container("rootTypeParameters", origin()), 7);
+        number(&container("plantTemplate", origin()), "hidden", 7);
+        number(&container("rootTypeParameters", origin()), "hidden", 7);
     }
 
     std::string tableAt(Time t) {
@@ -53,10 +53,10 @@ TEST_F(TabledOutputTest, WritesEveryNumberAndVariableDownToTheSearchingDepth) {
 }
 
 TEST_F(TabledOutputTest, WritesOnlyRequestedNamesWhereverTheyStandAndLeavesSkippedSubtreesOut) {
-    new TestText("requestedVariables", settings_, " length,\ninner ,tooDeep,hidden,");
-    new TestText("skipTheseVariables", settings_, "deeper");
+    text(settings_, "requestedVariables", " length,\ninner ,tooDeep,hidden,");
+    text(settings_, "skipTheseVariables", "deeper");
     new Recorder("inner", &container("other", origin()), "OstrelVariable", "g");
-    new TestInteger("searchingDepth", &container("deeper", origin()), 0);
+    integer(&container("deeper", origin()), "searchingDepth", 0);
     EXPECT_EQ(tableAt(0.25), header + row("inner", "0.250\t2.50000000\tNA\t\"g\"\t\"//box\"") +
                                  row("length", "0.250\t1.50000000\tNA\t\"cm\"\t\"/\"") +
                                  row("inner", "0.250\t2.50000000\t0.50000000\t\"g\"\t\"//other\"") +
@@ -65,7 +65,7 @@ TEST_F(TabledOutputTest, WritesOnlyRequestedNamesWhereverTheyStandAndLeavesSkipp
 
 TEST_F(TabledOutputTest, AddsSixDepthRowsForSoilTemperature) {
     new Recorder("soilTemperature", &container("environment", origin()), "OstrelBase", "g");
-    new TestText("requestedVariables", settings_, "nothing");
+    text(settings_, "requestedVariables", "nothing");
     std::string expected = header;
     const std::vector<std::pair<std::string, std::string>> depths{
         {"a 0cm", "10.00000000"},   {"b 5cm", "5.00000000"},    {"c 10cm", "0.00000000"},
@@ -79,15 +79,15 @@ TEST_F(TabledOutputTest, AddsSixDepthRowsForSoilTemperature) {
 
 TEST_F(TabledOutputTest, PadsNamesOnlyUpTo35CharactersAndWritesOtherModulesRowsAsGiven) {
     const std::string longName(40, 'n');
-    new TestNumber(longName, &origin(), 2);
-    new TestText("requestedVariables", settings_, longName);
+    number(&origin(), longName, 2);
+    text(settings_, "requestedVariables", longName);
     Table table;
     table.initialize();
     table.run(0);
     table.writeLine("zone", 0.5, 1.25, -2, Unit("cm"), "/somewhere");
     table.finalize();
     EXPECT_EQ(fileText("tabled_output.tab"),
-              header + "\n\"" + longName + "\"\t0.000\t2.00000000\tNA\t\"noUnit\"\t\"/\"" +
+              header + "\n\"" + longName + "\"\t0.000\t2.00000000\tNA\t\"na\"\t\"/\"" +
                   "\n\"zone\"\t0.500\t1.25000000\t-2.00000000\t\"cm\"\t\"/somewhere\"\n");
 }
 

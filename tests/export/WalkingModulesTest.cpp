@@ -28,7 +28,7 @@ std::vector<Request> requestsOf(const std::string& what) {
 }
 
 TEST_F(WalkingModulesTest, GarbageCollectionLagsBehindAndLeavesTemplatesAlone) {
-    new TestNumber("lackTime", &block("garbageCollection", 0, 3, 1), 1);
+    number(&block("garbageCollection", 0, 3, 1), "lackTime", 1);
     new Recorder("late", &container("box", origin()), "OstrelVariable", "noUnit", 50);
     new Recorder("kept", &container("rootTemplate", origin()), "OstrelVariable");
     GarbageCollection collector;
@@ -94,10 +94,10 @@ TEST_F(WalkingModulesTest, ProbingSwitchesItselfOnWithTheDefaultNames) {
 
 TEST_F(WalkingModulesTest, ProbingSwitchedOffStillReadsDepthAndSkipsButNotItsNames) {
     OstrelBase& settings = block("probeAllObjects", 0, 1, 0.5);
-    new TestFlag("run", &settings, false);
-    new TestInteger("searchingDepth", &settings, 1);
-    new TestText("requestedVariables", &settings, "other");
-    new TestText("skipTheseVariables", &settings, "plantNutrientUptake");
+    flag(&settings, "run", false);
+    integer(&settings, "searchingDepth", 1);
+    text(&settings, "requestedVariables", "other");
+    text(&settings, "skipTheseVariables", "plantNutrientUptake");
     new Recorder("plantNutrientUptake", &origin(), "OstrelVariable");
     new Recorder("carbonAllocation2Shoot", &container("plant", origin()), "OstrelVariable");
     new Recorder("other", &origin(), "OstrelVariable");
@@ -110,7 +110,7 @@ TEST_F(WalkingModulesTest, ProbingSwitchedOffStillReadsDepthAndSkipsButNotItsNam
 }
 
 TEST_F(WalkingModulesTest, ProbingAsksEveryKindItKnowsInReverseNameOrder) {
-    new TestInteger("searchingDepth", &block("probeAllObjects", 0, 1, 0.5), 2);
+    integer(&block("probeAllObjects", 0, 1, 0.5), "searchingDepth", 2);
     OstrelBase& b = container("b", origin());
     new Recorder("tip", &b, "OstrelPoint");
     new Recorder("direction", &b, "OstrelDerivative<Coordinate>");

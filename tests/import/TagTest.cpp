@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "import/ModelText.h"
 #include "support/Expect.h"
+#include "tools/InputFile.h"
 #include "tools/ProcessState.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 namespace {
@@ -17,7 +18,7 @@ class TagTest : public testing::Test {
 protected:
     TagTest() {
         resetProcessState();
-        scan::currentFileName() = "m.xml";
+        setCurrentInputFileName("m.xml");
     }
 
     /// The next tag of `in`, read as the reader reads it.
@@ -78,7 +79,7 @@ TEST_F(TagTest, LeavesTheStreamBehindTheTag) {
     std::istringstream in("<x a='1'/>value<y>\n<!-- c --></x>");
     EXPECT_EQ(next(in).name, "x");
     std::string word;
-    scan::getWord(in, word);  // takes the "<" of <y> as its delimiter
+    getWord(in, word);  // takes the "<" of <y> as its delimiter
     EXPECT_EQ(word, "value");
     EXPECT_EQ(next(in).name, "y");
     EXPECT_EQ(next(in).name, "/x");

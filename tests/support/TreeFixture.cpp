@@ -24,14 +24,22 @@ OstrelBase* TreeTest::plain(OstrelBase* parent, const char* name, Time start, Ti
     return new OstrelBase(Name(name), parent, UnitRegistry::noUnit(), start, end);
 }
 
-OstrelConstant<double>* TreeTest::number(OstrelBase* parent, const char* name, double value,
+OstrelConstant<double>* TreeTest::number(OstrelBase* parent, std::string_view name, double value,
                                          const char* unit) {
-    return new OstrelConstant<double>(name, parent, value, unit, 0);
+    return new OstrelConstant<double>(Name(name), parent, value, unit, 0);
 }
 
-OstrelConstant<std::string>* TreeTest::text(OstrelBase* parent, const char* name,
-                                            const char* value) {
-    return new OstrelConstant<std::string>(name, parent, value, UnitRegistry::noUnit(), 0);
+OstrelConstant<std::string>* TreeTest::text(OstrelBase* parent, std::string_view name,
+                                            std::string value) {
+    return new OstrelConstant<std::string>(Name(name), parent, value, UnitRegistry::noUnit(), 0);
+}
+
+OstrelConstant<bool>* TreeTest::flag(OstrelBase* parent, const char* name, bool value) {
+    return new OstrelConstant<bool>(Name(name), parent, value, UnitRegistry::noUnit(), 0);
+}
+
+OstrelConstant<int>* TreeTest::integer(OstrelBase* parent, const char* name, int value) {
+    return new OstrelConstant<int>(Name(name), parent, value, UnitRegistry::noUnit(), 0);
 }
 
 }  // namespace ostrel

@@ -36,10 +36,12 @@ protected:
 
     /// A plain object below `parent`.
     static OstrelBase* plain(OstrelBase* parent, const char* name, Time start = 0, Time end = 0);
-    static OstrelConstant<double>* number(OstrelBase* parent, const char* name, double value,
+    static OstrelConstant<double>* number(OstrelBase* parent, std::string_view name, double value,
                                           const char* unit = "na");
-    static OstrelConstant<std::string>* text(OstrelBase* parent, const char* name,
-                                             const char* value);
+    static OstrelConstant<std::string>* text(OstrelBase* parent, std::string_view name,
+                                             std::string value);
+    static OstrelConstant<bool>* flag(OstrelBase* parent, const char* name, bool value);
+    static OstrelConstant<int>* integer(OstrelBase* parent, const char* name, int value);
 
 private:
     std::unique_ptr<OstrelConstant<Coordinate>> origin_;

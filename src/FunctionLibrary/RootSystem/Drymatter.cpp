@@ -37,7 +37,8 @@ public:
         plantType(*owner);
         rootType(rootOf(*owner, RootPlace::nodeChild));
         const std::string& name = owner->getName();
-        if (name == "rootSegmentDryWeight" && optionalSibling(*owner, "rootSegmentDryWeightSteel")) {
+        if (name == "rootSegmentDryWeight" &&
+            optionalSibling(*owner, "rootSegmentDryWeightSteel")) {
             sum_ = true;
             volume_ = &sibling(*owner, "rootSegmentDryWeightSteel");
             density_ = optionalSibling(*owner, "rootSegmentDryWeightCortex");
@@ -47,8 +48,8 @@ public:
             if (!density_) density_ = &child(sectionOf(*owner), "density");
         } else if (name == "rootSegmentDryWeightSteel") {
             volume_ = &sibling(*owner, "rootSegmentVolumeSteel");
-            density_ = firstPresent(*owner, "rootSegmentSpecificWeightSteel",
-                                    {"densitySteel", "density"});
+            density_ =
+                firstPresent(*owner, "rootSegmentSpecificWeightSteel", {"densitySteel", "density"});
         } else if (name == "rootSegmentDryWeightCortex") {
             volume_ = &sibling(*owner, "rootSegmentVolumeCortex");
             density_ = firstPresent(*owner, "rootSegmentSpecificWeightCortex",
@@ -69,8 +70,9 @@ public:
         out = sum_ ? volume + density : volume * density;
     }
     bool postIntegrationCorrection(History<StateRate>&) override {
-        msg::error("RootDryWeight::postIntegrationCorrection: using this as a OstrelVariable "
-                   "object is known to cause inaccuracies.");
+        msg::error(
+            "RootDryWeight::postIntegrationCorrection: using this as a OstrelVariable "
+            "object is known to cause inaccuracies.");
     }
     std::string getName() const override { return "rootSegmentDryWeight"; }
 

@@ -98,8 +98,8 @@ private:
         nextBirth_ = next;
     }
 
-    OstrelBase& rootLength_;  // cm
-    Time nextBirth_ = 1e9;    // day; 1e9 while no next node is known
+    OstrelBase& rootLength_;   // cm
+    Time nextBirth_ = 1e9;     // day; 1e9 while no next node is known
     double finalLength_ = -1;  // cm; -1 while not known
     const double atBirth_;     // cm: the root length when the node was made
 };
@@ -203,7 +203,9 @@ private:
 class RootSegmentVolume final : public TotalBase {
 public:
     explicit RootSegmentVolume(OstrelDynamic* owner)
-        : TotalBase(owner), diameter_(diameterOf(*owner)), length_(sibling(*owner, rootSegmentLength)) {}
+        : TotalBase(owner),
+          diameter_(diameterOf(*owner)),
+          length_(sibling(*owner, rootSegmentLength)) {}
 
     void calculate(Time t, double& out) override {
         if (!diameter_) {
@@ -284,11 +286,13 @@ private:
         OstrelBase* const third = owner.getParent(3);
         OstrelBase* const sixth = third ? owner.getParent(6) : nullptr;
         OstrelBase* const keyRoot = parent ? sixth : third;
-        OstrelBase* const keyType = keyRoot ? keyRoot->getChildren().existing(Name("rootType")) : nullptr;
+        OstrelBase* const keyType =
+            keyRoot ? keyRoot->getChildren().existing(Name("rootType")) : nullptr;
         std::string key = keyType ? classOf(keyRoot) : "noParent";
         bool automatic = !keyType;
         if (combined) {
-            if (sixth && sixth->getChildren().existing(Name("rootType"))) key += "of" + classOf(sixth);
+            if (sixth && sixth->getChildren().existing(Name("rootType")))
+                key += "of" + classOf(sixth);
             automatic = true;
         }
         if (const auto known = list.find(key); known != list.end()) return known->second;

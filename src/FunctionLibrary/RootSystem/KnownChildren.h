@@ -32,7 +32,8 @@ public:
         list.getAll(scratch_);
         std::size_t keep = entries_.size();
         // A child sorted in before the known ones (not made by our generators): start afresh.
-        if (keep > 0 && (keep > scratch_.size() || scratch_[keep - 1] != entries_[keep - 1].child)) {
+        if (keep > 0 &&
+            (keep > scratch_.size() || scratch_[keep - 1] != entries_[keep - 1].child)) {
             entries_.clear();
             keep = 0;
         }

@@ -98,7 +98,8 @@ private:
 
     /// From the plant type's "resources": "initialX", when given.
     void setInitialValue(const std::string& suffix) {
-        const std::string type = plant_.getChildren().get(Name("plantType"), anyTime).textAt(anyTime);
+        const std::string type =
+            plant_.getChildren().get(Name("plantType"), anyTime).textAt(anyTime);
         OstrelBase* section = &plantParameters(type, "resources");
         if (level_ == 2) {
             if (OstrelBase* const labelled = section->getChildren().existing(label_)) {
@@ -107,9 +108,9 @@ private:
         }
         OstrelBase* const initial = section->getChildren().existing(Name("initial" + suffix));
         if (!initial) return;
-        msg::warning("PlantTotal: Using initial value for " + owner_->getName() +
-                         " from parameter section",
-                     1);
+        msg::warning(
+            "PlantTotal: Using initial value for " + owner_->getName() + " from parameter section",
+            1);
         const double value = initial->valueAt(owner_->getStartTime());
         owner_->setInitialValue(State(value, false));
     }

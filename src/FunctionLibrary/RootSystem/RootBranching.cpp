@@ -159,8 +159,12 @@ Time RootBranches::timeAtLength(double target, Time guess, Time lo, Time hi) {
     if (!length_->evaluateTime(lo)) lo = length_->getStartTime();
     const double low = length(lo);
     const double high = length(hi);
-    if (target < low && target > low - lengthTolerance) target = low;
-    if (target > high && target < high + lengthTolerance) target = high;
+    // At an end the search itself may step a rounding error past it and fail: take the end.
+    if (target <= low && target > low - lengthTolerance) return lo;
+    if (target >= high && target < high + lengthTolerance) return hi;
+    const double rounding = 1e-12 * std::max(1.0, std::fabs(high));
+    if (std::fabs(target - low) <= rounding) return lo;
+    if (std::fabs(target - high) <= rounding) return hi;
     Time found = std::clamp(guess, lo, hi);
     length_->getTime(target, found, lo, hi);
     return found;

@@ -100,8 +100,9 @@ public:
             if (std::next(it) != nodes.end()) out = std::next(it)->first.y;
             return;
         }
-        msg::error("D95: programming error detected. Check file RootLengthProfile and if "
-                   "rootLength and rootLongitudinalGrowth give same result");
+        msg::error(
+            "D95: programming error detected. Check file RootLengthProfile and if "
+            "rootLength and rootLongitudinalGrowth give same result");
     }
     std::string getName() const override { return "D95"; }
 

@@ -52,7 +52,8 @@ private:
 class SteelDiameter final : public TotalBase {
 public:
     explicit SteelDiameter(OstrelDynamic* owner)
-        : TotalBase(owner), diameter_(find(*owner, "diameter")),
+        : TotalBase(owner),
+          diameter_(find(*owner, "diameter")),
           cortical_(find(*owner, "initialCorticalDiameter")) {}
 
     void calculate(Time t, double& out) override {
@@ -87,7 +88,8 @@ public:
         rate_ = section.getChildren().existing(secondaryGrowthRate);
         if (!rate_) return;
         OstrelBase* const toBase = optionalSibling(*owner, "rootLength2Base", Unit("cm"));
-        OstrelBase* const scaling = section.getChildren().existing(Name("secondaryGrowthScalingFactor"));
+        OstrelBase* const scaling =
+            section.getChildren().existing(Name("secondaryGrowthScalingFactor"));
         if (scaling && toBase) {
             const double distance = toBase->valueAt(owner->getStartTime());
             scale_ = scaling->valueAt(distance);
@@ -96,15 +98,16 @@ public:
         }
         OstrelBase& organs = child(plant(*owner), "plantPosition");
         OstrelBase& shoot = child(organs, "shoot");
-        leafAreaReduction_ = shoot.getChildren().existing(Name("leafAreaReductionCoefficient"),
-                                                          Unit("cm2/cm2"));
-        OstrelBase* const etiolation = topLevel("simulationControls").getChildren().existing(
-            Name("etiolation"));
+        leafAreaReduction_ =
+            shoot.getChildren().existing(Name("leafAreaReductionCoefficient"), Unit("cm2/cm2"));
+        OstrelBase* const etiolation =
+            topLevel("simulationControls").getChildren().existing(Name("etiolation"));
         if (etiolation) {
             bool reduce = false;
             child(*etiolation, "reduceSecondaryGrowth").get(reduce);
             if (reduce) {
-                stress_ = optionalPlantChild(*owner, "stressFactor:impactOn:rootSegmentSecondaryGrowth");
+                stress_ =
+                    optionalPlantChild(*owner, "stressFactor:impactOn:rootSegmentSecondaryGrowth");
             }
         }
     }
@@ -138,18 +141,20 @@ class SecondaryGrowth final : public TotalBase {
 public:
     explicit SecondaryGrowth(OstrelDynamic* owner) : TotalBase(owner) {
         if (owner->name() == Name("rootPotentialSecondaryGrowth")) {
-            msg::error("SecondaryGrowth: This module does not support potential growth anymore, "
-                       "use function=\"potentialSecondaryGrowth\" instead of "
-                       "function=\"secondaryGrowth\" ");
+            msg::error(
+                "SecondaryGrowth: This module does not support potential growth anymore, "
+                "use function=\"potentialSecondaryGrowth\" instead of "
+                "function=\"secondaryGrowth\" ");
         }
         OstrelBase& section = sectionOf(*owner);
         startAtTipValue(*owner, owner->name());
         if (!section.getChildren().existing(secondaryGrowthRate)) return;
         potential_ = optionalSibling(*owner, "rootPotentialSecondaryGrowth");
         if (!potential_) {
-            msg::warning("SecondaryGrowth: parameters found for secondary growth, but secondary "
-                         "growth is not simulated since rootPtentailSecondaryGrowth is not "
-                         "included in the datapoint template");
+            msg::warning(
+                "SecondaryGrowth: parameters found for secondary growth, but secondary "
+                "growth is not simulated since rootPtentailSecondaryGrowth is not "
+                "included in the datapoint template");
             return;
         }
         scaling_ = plant(*owner).getChildren().existing(Name("secondaryRootGrowthScalingFactor"));

@@ -1,0 +1,386 @@
+// Root water uptake through the hydraulic network of a plant's root system. Every node stands
+// for the segment from it to the next node: water enters radially from the soil through the
+// segment's radial conductance K, driven by the soil's head H at the root surface against the
+// xylem potential x, and flows axially through the lateral conductance k from node to node to
+// the collar, which is tied through Kc = 15 cm3/day/hPa to the collar potential psi_c. The model
+// searches psi_c at which the total uptake sum K (H - x) meets the potential transpiration, and
+// writes each segment's uptake, each node's xylem potential and psi_c into time tables. A head
+// in cm counts as hPa (1 cm of water is 0.98 hPa), as the conductances were calibrated that way.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FunctionLibrary/Atmosphere/TreeSystem.h"
+#include "FunctionLibrary/PlantContext.h"
+#include "engine/BaseClasses.h"
+#include "engine/Database.h"
+#include "engine/OstrelDynamic.h"
+#include "engine/OstrelTable.h"
+#include "tools/Interpolation.h"
+#include "tools/Messages.h"
+#include "tools/Text.h"
+
+namespace ostrel {
+namespace {
+
+/// The collar's conductance, also the cap and the default of every lateral conductance: the
+/// xylem of a segment never conducts better than the link to the shoot.
+constexpr double collarConductance = 15;  // cm3/day/hPa
+/// The lowest lateral conductance used, cm3/day/hPa.
+constexpr double leastLateral = 1e-6;
+/// The driest collar potential searched, hPa.
+constexpr double driestCollar = -15000;
+/// Heads below this mark a node outside the soil (the soil model writes -1e8 cm).
+constexpr double outsideSoil = -1e7;
+
+const Name hypocotyl("hypocotyl");
+const Name primaryRoot("primaryRoot");
+const Name dataPoints("dataPoints");
+
+/// The root of a node: node / "dataPoints" / root.
+OstrelBase& rootOfNode(OstrelBase& node) { return *node.getParent(2); }
+
+/// How many branch levels lie between a root and its plant.
+int branchDepth(OstrelBase& root) {
+    int depth = 0;
+    for (OstrelBase* o = &root; o; o = o->getParent()) {
+        if (o->getName() == "branches") ++depth;
+        if (o->getName() == "plantPosition") break;
+    }
+    return depth;
+}
+
+class WaterUptakeDoussanModel final : public DerivativeBase {
+public:
+    explicit WaterUptakeDoussanModel(OstrelDynamic* owner)
+        : DerivativeBase(owner),
+          plant_(*owner->getParent()),
+          demand_(child(child(child(plant_, "plantPosition"), "shoot"), "potentialTranspiration",
+                        Unit("cm3"))),
+          collarTable_(
+              plant_.getChildren().existing(Name("waterPotentialAtTheCollar"), Unit("hPa"))) {
+        Database::signalMeAboutNewObjects(owner);
+        connectExisting();
+        if (collarTable_) collarTable_->set(owner->getStartTime(), 0);
+    }
+
+    void addObject(OstrelBase* object) override {
+        if (object->getName().compare(0, 9, "dataPoint") != 0) {
+            msg::warning("WaterUptakeDoussanModel: Ignoring node with name " + object->getName());
+            return;
+        }
+        if (findPlant(*object) != &plant_) return;  // a node of another plant's network
+        // Nodes made while an evaluation reads the model join when it has finished, so that
+        // the assembly and the tables being written keep the nodes they began with.
+        if (evaluating_) {
+            pending_.push_back(object);
+            return;
+        }
+        connect(*object);
+    }
+
+    void calculate(Time t, double& value) override {
+        evaluating_ = true;
+        evaluate(t, value);
+        evaluating_ = false;
+        std::vector<OstrelBase*> pending;
+        pending.swap(pending_);
+        for (OstrelBase* node : pending) connect(*node);
+    }
+    std::string getName() const override { return "waterUptakeDoussanModel"; }
+
+private:
+    struct Node {
+        OstrelTable<double>* uptake;
+        OstrelTable<double>* xylem;  // may be absent
+        OstrelBase* lateral;         // absent for the hypocotyl's collar
+        OstrelBase* radial;
+        OstrelBase* head;
+    };
+
+    /// The nodes of the plant that exist already, each after its neighbour: the hypocotyl from
+    /// its last node, then every root from its first node, roots in order of branching.
+    void connectExisting() {
+        Database::Positions positions;
+        Database::getAllPositions(positions);
+        std::vector<OstrelBase*> roots;
+        for (const auto& [where, node] : positions) {
+            if (node->getName().compare(0, 9, "dataPoint") != 0) continue;
+            if (findPlant(*node) != &plant_) continue;
+            OstrelBase* root = &rootOfNode(*node);
+            if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+        }
+        auto rank = [](OstrelBase* root) {
+            if (root->name() == hypocotyl) return -2;
+            if (root->name() == primaryRoot) return -1;
+            return branchDepth(*root);
+        };
+        std::stable_sort(roots.begin(), roots.end(),
+                         [&](OstrelBase* a, OstrelBase* b) { return rank(a) < rank(b); });
+        std::vector<OstrelBase*> nodes;
+        for (OstrelBase* root : roots) {
+            nodes.clear();
+            root->getChildren().get(dataPoints, anyTime).getChildren().getAll(nodes);
+            if (root->name() == hypocotyl) std::reverse(nodes.begin(), nodes.end());
+            for (OstrelBase* node : nodes) addObject(node);
+        }
+    }
+
+    /// The neighbour towards the collar, or null when the node becomes the collar.
+    OstrelBase* neighbourOf(OstrelBase& node, bool& hypocotylCollar) {
+        hypocotylCollar = false;
+        OstrelBase& root = rootOfNode(node);
+        Database& nodes = root.getChildren().get(dataPoints, anyTime).getChildren();
+        if (root.name() == hypocotyl) {
+            OstrelBase* next = nodes.getNext(node.name());
+            hypocotylCollar = next == nullptr;
+            return next;
+        }
+        if (OstrelBase* previous = nodes.getPrevious(node.name())) return previous;
+        if (root.name() == primaryRoot) {
+            OstrelBase& h = root.getParent()->getChildren().get(hypocotyl, anyTime);
+            return h.getChildren().get(dataPoints, anyTime).getChildren().getFirst();
+        }
+        // A branch's first node drains into the parent root's node nearest to its base.
+        OstrelBase* parentRoot = root.getParent(3);
+        OstrelBase* parentNodes =
+            parentRoot ? parentRoot->getChildren().existing(dataPoints) : nullptr;
+        std::vector<OstrelBase*> candidates;
+        if (parentNodes) parentNodes->getChildren().getAll(candidates);
+        if (candidates.empty()) msg::error("WaterUptakeDoussan: can't connect branch");
+        Coordinate base;
+        root.get(base);
+        double best = 1e10;  // cm2
+        OstrelBase* nearest = nullptr;
+        for (OstrelBase* candidate : candidates) {
+            Coordinate position;
+            candidate->get(position);
+            position -= base;
+            const double distance = position.squareSum();
+            if (distance < best) {
+                best = distance;
+                nearest = candidate;
+            }
+        }
+        return nearest;
+    }
+
+    void connect(OstrelBase& node) {
+        bool hypocotylCollar = false;
+        OstrelBase* neighbour = neighbourOf(node, hypocotylCollar);
+        const auto n = static_cast<std::int32_t>(nodes_.size());
+        std::int32_t p = -1;
+        if (neighbour) {
+            const auto found = numbers_.find(neighbour);
+            if (found == numbers_.end()) {
+                msg::error(
+                    "WaterUptakeDoussanModel::addObject: program bug detected: previous root node "
+                    "not found in neighbor map.");
+            }
+            p = found->second;
+        } else if (collar_ >= 0) {
+            neighbours_[collar_] = n;  // the old collar drains into the new one
+        }
+        if (!neighbour) collar_ = n;
+        numbers_[&node] = n;
+        neighbours_.push_back(p);
+
+        Node entry{};
+        Database& below = node.getChildren();
+        if (!hypocotylCollar) {
+            entry.lateral =
+                &below.get(Name("rootSegmentLateralHydraulicConductivity"), Unit("cm3/day/hPa"));
+            entry.radial =
+                &below.get(Name("rootSegmentRadialHydraulicConductivity"), Unit("cm3/day/hPa"));
+            entry.head = &below.get(Name("hydraulicHeadAtRootSurface"), Unit("cm"));
+        }
+        entry.uptake = dynamic_cast<OstrelTable<double>*>(
+            &below.get(Name("rootSegmentWaterUptakeRate"), anyTime));
+        if (!entry.uptake) {
+            msg::error(
+                "WaterUptakeDoussanModel: failed to find table with name "
+                "rootSegmentWaterUptakeRate for storing data");
+        }
+        entry.xylem =
+            dynamic_cast<OstrelTable<double>*>(below.existing(Name("xylemWaterPotential")));
+        nodes_.push_back(entry);
+    }
+
+    /// Reads the conductances and heads at t and assembles the system.
+    void build(Time t) {
+        const std::size_t n = nodes_.size();
+        H_.assign(n, 0);
+        K_.assign(n, 0);
+        if (x_.size() == n && n > 0) msg::warning("using same matrix");
+        x_.resize(n, 0);
+        std::vector<double> diagonal(n, 0);
+        std::vector<double> rhs(n, 0);
+        std::vector<double> edge(n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Node& node = nodes_[i];
+            H_[i] = -100;
+            if (node.radial && node.radial->evaluateTime(t)) {
+                const double head = node.head->valueAt(t);
+                const double radial = node.radial->valueAt(t);
+                // A node outside the soil has no soil to draw from.
+                if (!(head < outsideSoil)) {
+                    H_[i] = head;
+                    K_[i] = radial;
+                }
+            }
+            diagonal[i] = K_[i];
+            rhs[i] = K_[i] * H_[i];
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t p = neighbours_[i];
+            if (p < 0) {
+                diagonal[i] += collarConductance;
+                continue;
+            }
+            const Node& node = nodes_[i];
+            double k = collarConductance;
+            if (node.lateral && node.lateral->evaluateTime(t)) {
+                k = std::clamp(node.lateral->valueAt(t), leastLateral, collarConductance);
+            }
+            edge[i] = k;
+            diagonal[i] += k;
+            diagonal[p] += k;
+        }
+        system_.assemble(neighbours_, edge, diagonal, rhs, collar_);
+    }
+
+    /// The total uptake (cm3/day) at the present collar potential.
+    double solve() {
+        system_.solve(psi_ * collarConductance, x_);
+        double total = 0;
+        for (std::size_t j = 0; j < x_.size(); ++j) total += K_[j] * (H_[j] - x_[j]);
+        return total;
+    }
+
+    void evaluate(Time t, double& value) {
+        const double demand = demand_.rateAt(t);
+        const double tolerance = std::max(1e-4 * demand, 0.01);
+        const std::size_t n = nodes_.size();
+        if (demand < tolerance) {
+            if (n > 0) {
+                K_.assign(n, 0);
+                H_.assign(n, 0);
+                x_.assign(n, 0);
+                psi_ = 0;
+                writeValues(t);
+            }
+            value = 0;
+            return;
+        }
+        if (n == 0) {
+            value = 0;
+            cannotMeet(t);
+            return;
+        }
+        if (psi_ < driestCollar + 1) psi_ += 100;
+        if (psi_ > -20) psi_ = -20;
+        build(t);
+        double q = solve();
+        value = q;
+        double q1 = 0;
+        double psi1 = 0;
+        for (int j = 0; std::abs(q - demand) > tolerance; ++j) {
+            if (j == 0) {
+                q1 = q;
+                psi1 = psi_;
+                psi_ += demand > q ? -10 : 10;
+            } else {
+                if (j == 20) {
+                    msg::error(
+                        "WaterUptakeDoussan: did not find solution for psi collar within 20 "
+                        "iterations");
+                }
+                const double psi2 = psi_;
+                linearInterpolation(q1, q, demand, psi1, psi2, psi_);  // secant step
+                if (q == q1) {
+                    q1 = q;
+                    psi1 = psi2;
+                    psi_ += demand > q ? -100 : 100;
+                } else if (q < q1 && psi1 > psi2) {
+                    psi_ = (psi1 + psi_) / 2;
+                } else if (std::abs(q - demand) < std::abs(q1 - demand)) {
+                    q1 = q;
+                    psi1 = psi2;
+                }
+            }
+            if (psi_ < driestCollar) psi_ = driestCollar;
+            q = solve();
+            value = q;
+            if (psi_ < driestCollar + 1 && q < demand) {
+                cannotMeet(t);
+                break;
+            }
+        }
+        writeValues(t);
+    }
+
+    static void cannotMeet(Time t) {
+        msg::warning("WaterUptakeDoussan: root system can not take up enough water at day " +
+                     convertToString(static_cast<int>(t)));
+    }
+
+    void writeValues(Time t) {
+        for (std::size_t i = 0; i < nodes_.size() && i < x_.size(); ++i) {
+            const double u = (H_[i] - x_[i]) * K_[i];
+            const Node& node = nodes_[i];
+            if (node.uptake->evaluateTime(t)) {
+                node.uptake->set(t, u);
+                if (node.xylem) node.xylem->set(t, x_[i]);
+            } else if (u > 1e-10) {
+                msg::error(
+                    "WaterUptakeDoussanModel: uptake from a root segment outside it's lifetime");
+            }
+        }
+        if (collarTable_) collarTable_->set(t, psi_);
+    }
+
+    OstrelBase& plant_;
+    OstrelBase& demand_;       // cm3, rate cm3/day
+    OstrelBase* collarTable_;  // hPa
+    std::vector<Node> nodes_;
+    std::vector<std::int32_t> neighbours_;
+    std::map<const OstrelBase*, std::int32_t> numbers_;
+    std::int32_t collar_ = -1;
+    std::vector<double> H_;  // cm, at the last assembly
+    std::vector<double> K_;  // cm3/day/hPa
+    std::vector<double> x_;  // hPa, the xylem potentials
+    TreeSystem system_;
+    double psi_ = -100;  // hPa
+    bool evaluating_ = false;
+    std::vector<OstrelBase*> pending_;
+};
+
+/// The plant's "rootWaterUptakeCheck" at t, which brings the network's model up to t.
+class GetValuesFromPlantWaterUptake final : public DerivativeBase {
+public:
+    explicit GetValuesFromPlantWaterUptake(OstrelDynamic* owner)
+        : DerivativeBase(owner), check_(child(plantAbove(*owner), "rootWaterUptakeCheck")) {}
+
+    void calculate(Time t, double& value) override { value = check_.valueAt(t); }
+    std::string getName() const override { return "getValuesFromPlantWaterUptake"; }
+
+private:
+    static OstrelBase& plantAbove(OstrelDynamic& owner) {
+        OstrelBase* parent = owner.getParent();
+        if (parent->getChildren().existing(Name("plantPosition"))) return *parent;
+        return plant(*parent);
+    }
+
+    OstrelBase& check_;
+};
+
+const AutoRegister registered{
+    {"waterUptakeDoussanModel", newInstantiation<WaterUptakeDoussanModel>},
+    {"getValuesFromPlantWaterUptake", newInstantiation<GetValuesFromPlantWaterUptake>}};
+
+}  // namespace
+}  // namespace ostrel

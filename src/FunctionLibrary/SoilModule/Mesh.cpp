@@ -1,0 +1,219 @@
+#include "FunctionLibrary/SoilModule/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "FunctionLibrary/SoilModule/SoilTree.h"
+#include "engine/OstrelBase.h"
+#include "math/SparseMatrix.h"
+#include "math/SparseSymmetricMatrix.h"
+#include "tools/Messages.h"
+#include "tools/Text.h"
+
+namespace ostrel {
+namespace {
+
+constexpr double margin = 1;  // cm beyond the box, horizontally and below
+
+Coordinate position(OstrelBase& object) {
+    Coordinate c;
+    object.get(c);
+    return c;
+}
+
+std::size_t count(double range, double spacing) {
+    return static_cast<std::size_t>(std::floor(range / spacing)) + 1;
+}
+
+soil::GridLayout layoutOf(OstrelBase& any) {
+    const Coordinate maxCorner = position(soil::required(any, "environment/dimensions/maxCorner"));
+    const Coordinate minCorner = position(soil::required(any, "environment/dimensions/minCorner"));
+    Coordinate resolution(1, 1, 1, false);
+    if (OstrelBase* r = soil::optional(any, "environment/dimensions/resolution"))
+        resolution = position(*r);
+    soil::GridLayout g;
+    g.dx = resolution.x;
+    g.dy = resolution.z;
+    g.dz = resolution.y;
+    if (!(g.dx > 0 && g.dy > 0 && g.dz > 0 && std::isfinite(g.dx + g.dy + g.dz)))
+        msg::error("Mesh: environment/dimensions/resolution must be positive in every direction");
+    g.lowX = minCorner.x - margin;
+    g.lowY = minCorner.z - margin;
+    g.top = maxCorner.y;
+    const double rangeX = 2 * margin + maxCorner.x - minCorner.x;
+    const double rangeY = 2 * margin + maxCorner.z - minCorner.z;
+    const double rangeZ = margin + maxCorner.y - minCorner.y;
+    if (!(rangeX >= 0 && rangeY >= 0 && rangeZ >= 0))
+        msg::error("Mesh: environment/dimensions/minCorner lies beyond maxCorner");
+    g.nx = count(rangeX, g.dx);
+    g.ny = count(rangeY, g.dy);
+    g.nz = count(rangeZ, g.dz);
+    if (static_cast<double>(g.nx) * static_cast<double>(g.ny) * static_cast<double>(g.nz) > 4e9)
+        msg::error("Mesh: the soil grid has too many nodes");
+    g.firstCellCode = 2;
+    g.cutCornerWeight = 0.625;
+    g.otherCornerWeight = 0.125;
+    return g;
+}
+
+}  // namespace
+
+Mesh::Mesh(OstrelBase& any) : grid(layoutOf(any)) {
+    const auto& g = grid.layout;
+    potmask.assign(grid.numNodes, -1);
+    if (soil::optional(any, "environment/dimensions/roundPot")) {
+        // Centred on model x = 0, z = 0, not on the box, as pots are placed.
+        const double rangeX = grid.x[g.nx - 1] - grid.x[0];
+        const double rangeY = grid.y[grid.nodesPerLayer - 1] - grid.y[0];
+        const double R = std::min(rangeX / 2, rangeY / 2) + 0.5 * g.dx;
+        for (std::size_t n = 0; n < grid.numNodes; ++n)
+            potmask[n] = grid.x[n] * grid.x[n] + grid.y[n] * grid.y[n] > R * R ? 1 : 0;
+    }
+    Kode = grid.initialCodes();
+    SWidth = grid.widthTotals(Kode);
+}
+
+namespace {
+
+const soil::TetraShape& shapeOf(const soil::SoilGrid& grid, std::size_t s, std::size_t cell) {
+    const std::size_t row = std::min<std::size_t>(s, 4);
+    return grid.shapes[5 * static_cast<std::size_t>(grid.cellCode(cell) - 1) + row];
+}
+
+/// Calls enter(p, q) for each neighbour q of node p in the pattern, p itself included.
+template <class Enter>
+void forEachNeighbour(const soil::SoilGrid& grid, Enter&& enter) {
+    const auto& g = grid.layout;
+    if (grid.numCells == 0) return;
+    for (std::size_t i = 0, n = 0; i < g.nz; ++i)
+        for (std::size_t j = 0; j < g.ny; ++j)
+            for (std::size_t k = 0; k < g.nx; ++k, ++n) {
+                const bool diagonals = (i + j + k) % 2 == 1;
+                for (int a = -1; a <= 1; ++a)
+                    for (int b = -1; b <= 1; ++b)
+                        for (int c = -1; c <= 1; ++c) {
+                            const int away = std::abs(a) + std::abs(b) + std::abs(c);
+                            if (away > 2 || (away == 2 && !diagonals)) continue;
+                            const long li = static_cast<long>(i) + a;
+                            const long lj = static_cast<long>(j) + b;
+                            const long lk = static_cast<long>(k) + c;
+                            if (li < 0 || lj < 0 || lk < 0 || li >= static_cast<long>(g.nz) ||
+                                lj >= static_cast<long>(g.ny) || lk >= static_cast<long>(g.nx))
+                                continue;
+                            enter(n, static_cast<std::size_t>(lk) +
+                                         g.nx * (static_cast<std::size_t>(lj) +
+                                                 g.ny * static_cast<std::size_t>(li)));
+                        }
+            }
+}
+
+}  // namespace
+
+void Mesh::calc_elem_corners(std::size_t s, std::size_t cell, std::size_t& i, std::size_t& j,
+                             std::size_t& k, std::size_t& l, double& wi, double& wj, double& wk,
+                             double& wl, double& fraction) const {
+    const std::size_t t = 5 * cell + std::min<std::size_t>(s, 4);
+    const auto& nodes = grid.tetraNodes[t];
+    const auto& shape = grid.shape(t);
+    i = nodes[0];
+    j = nodes[1];
+    k = nodes[2];
+    l = nodes[3];
+    wi = shape.weight[0];
+    wj = shape.weight[1];
+    wk = shape.weight[2];
+    wl = shape.weight[3];
+    fraction = shape.fraction;
+}
+
+void Mesh::calc_det(std::size_t s, std::size_t cell, std::array<double, 4>& B,
+                    std::array<double, 4>& C, std::array<double, 4>& D) const {
+    const auto& shape = shapeOf(grid, s, cell);
+    B = shape.b;
+    C = shape.c;
+    D = shape.d;
+}
+
+void Mesh::easy_init_matrix(SparseMatrix& matrix) const {
+    for (const auto& nodes : grid.tetraNodes)
+        for (auto p : nodes)
+            for (auto q : nodes) matrix.insert(p, q, 0);
+}
+
+void Mesh::easy_init_matrix(SparseSymmetricMatrix& matrix) const {
+    for (const auto& nodes : grid.tetraNodes)
+        for (const auto& pair : soil::cornerPairs) matrix.insert(nodes[pair[0]], nodes[pair[1]], 0);
+}
+
+void Mesh::init_matrix(SparseMatrix& matrix) const {
+    forEachNeighbour(grid, [&](std::size_t p, std::size_t q) { matrix.insert(p, q, 0); });
+}
+
+void Mesh::init_matrix(SparseSymmetricMatrix& matrix) const {
+    forEachNeighbour(grid, [&](std::size_t p, std::size_t q) {
+        if (q >= p) matrix.insert(p, q, 0);
+    });
+}
+
+double Mesh::searchRadiusSquared() const {
+    const auto& g = grid.layout;
+    return (g.dz * g.dz + (g.dy * g.dy + g.dx * g.dx)) * 0.51;
+}
+
+void Mesh::matchNodes(const Coordinate& p, std::vector<long>& nodes, std::vector<double>& weights,
+                      double& sum) const {
+    nodes.clear();
+    weights.clear();
+    sum = 0;
+    const auto& g = grid.layout;
+    if (grid.numNodes == 0) {
+        nodes.push_back(-1);
+        return;
+    }
+    const double xMin = std::min(grid.x[0], grid.x[g.nx - 1]);
+    const double xMax = std::max(grid.x[0], grid.x[g.nx - 1]);
+    const double yMin = std::min(grid.y[0], grid.y[grid.nodesPerLayer - 1]);
+    const double yMax = std::max(grid.y[0], grid.y[grid.nodesPerLayer - 1]);
+    const double zMin = std::min(grid.z[0], grid.z[grid.numNodes - 1]);
+    const double zMax = std::max(grid.z[0], grid.z[grid.numNodes - 1]);
+    // Mesh coordinates of the model position: (x, z, y).
+    const double mx = p.x, my = p.z, mz = p.y;
+    if (!(mx >= xMin && mx <= xMax && my >= yMin && my <= yMax && mz >= zMin && mz <= zMax)) {
+        msg::warning("Mesh::matchNodes: Ignoring root node outside FEM grid", 0);
+        nodes.push_back(-1);
+        return;
+    }
+    const long L = static_cast<long>(std::floor((zMax - mz) / g.dz + 0.5));
+    const long R = static_cast<long>(std::floor((my - yMin) / g.dy + 0.5));
+    const long K = static_cast<long>(std::floor((mx - xMin) / g.dx + 0.5));
+    const double radius2 = searchRadiusSquared();
+    for (long l = L - 1; l <= L + 1; ++l)
+        for (long r = R - 1; r <= R + 1; ++r)
+            for (long c = K - 1; c <= K + 1; ++c) {
+                if (l < 0 || r < 0 || c < 0) continue;
+                const auto n = static_cast<std::size_t>(c) + g.nx * static_cast<std::size_t>(r) +
+                               grid.nodesPerLayer * static_cast<std::size_t>(l);
+                if (n >= grid.numNodes) continue;
+                const double ddx = grid.x[n] - mx, ddy = grid.y[n] - my, ddz = grid.z[n] - mz;
+                const double d2 = ddx * ddx + ddy * ddy + ddz * ddz;
+                if (d2 >= radius2) continue;
+                const double d3 = std::pow(d2, 1.5);
+                const double weight = d3 < 1e-8 ? 1e8 : 1 / d3;
+                nodes.push_back(static_cast<long>(n));
+                weights.push_back(weight);
+                sum += weight;
+            }
+    if (nodes.empty()) {
+        nodes.push_back(-1);
+        msg::warning(
+            "Mesh::matchingRootNodes: no matchin FEM nodes found. This is probably a programming "
+            "error. ignoring this root node.",
+            0);
+    } else if (sum <= 0 && weights.size() >= 2) {
+        msg::error(
+            "Mesh::matchingRootNodes: programming error: sumdis<=0 while number of nodes is "
+            "larger than 1");
+    }
+}
+
+}  // namespace ostrel

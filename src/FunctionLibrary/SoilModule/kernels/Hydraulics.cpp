@@ -1,0 +1,69 @@
+#include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
+
+#include <algorithm>
+
+namespace ostrel::soil {
+namespace {
+
+constexpr double almostOne = 0.999999999999999;  // keeps the air-entry head just below 0
+constexpr double tiny = 1e-37;
+
+struct Derived {
+    double m, hMin, hh, qees, hs, qee;
+};
+
+Derived derive(double h, const VanGenuchtenParameters& p) {
+    Derived d{};
+    d.m = 1 - 1 / p.n;
+    d.hMin = -std::pow(1e300, 1 / p.n) / std::max(p.alpha, 1.0);
+    d.hh = std::max(h, d.hMin);
+    d.qees = std::min((p.thetaS - p.thetaA) / (p.thetaM - p.thetaA), almostOne);
+    d.hs = -(1 / p.alpha) * std::pow(std::pow(d.qees, -1 / d.m) - 1, 1 / p.n);
+    d.qee = std::pow(1 + std::pow(-p.alpha * d.hh, p.n), -d.m);
+    return d;
+}
+
+}  // namespace
+
+double waterContent(double h, const VanGenuchtenParameters& p) {
+    const Derived d = derive(h, p);
+    if (h < d.hs) return std::max(p.thetaA + (p.thetaM - p.thetaA) * d.qee, tiny);
+    return p.thetaS;
+}
+
+double capacity(double h, const VanGenuchtenParameters& p) {
+    const Derived d = derive(h, p);
+    if (!(h < d.hs)) return 0;
+    const double c = (p.thetaM - p.thetaA) * d.m * p.n * std::pow(p.alpha, p.n) *
+                     std::pow(-d.hh, p.n - 1) *
+                     std::pow(1 + std::pow(-p.alpha * d.hh, p.n), -d.m - 1);
+    return std::max(c, tiny);
+}
+
+double conductivity(double h, const VanGenuchtenParameters& p) {
+    const Derived d = derive(h, p);
+    const double qeek = std::min((p.thetaK - p.thetaA) / (p.thetaM - p.thetaA), d.qees);
+    const double hk = -(1 / p.alpha) * std::pow(std::pow(qeek, -1 / d.m) - 1, 1 / p.n);
+    if (h < hk) {
+        const double scale = (p.thetaM - p.thetaA) / (p.thetaS - p.thetaA);
+        const double qe = scale * d.qee;
+        const double qek = scale * qeek;
+        double ffq = 1 - std::pow(1 - std::pow(d.qee, 1 / d.m), d.m);
+        const double ffqk = 1 - std::pow(1 - std::pow(qeek, 1 / d.m), d.m);
+        if (ffq < 0) ffq = d.m * std::pow(d.qee, 1 / d.m);
+        const double k = p.Ks * std::sqrt(qe / qek) * std::pow(ffq / ffqk, 2) * p.Kk / p.Ks;
+        return std::max(k, tiny);
+    }
+    if (h < d.hs) return p.Ks * ((1 - p.Kk / p.Ks) / (d.hs - hk) * (h - d.hs) + 1);
+    return p.Ks;
+}
+
+double headAtSaturation(double qe, const VanGenuchtenParameters& p) {
+    const Derived d = derive(0, p);
+    const double qemm = std::pow(1 + std::pow(-p.alpha * d.hMin, p.n), -d.m);
+    const double qee =
+        std::min(std::max(qe * (p.thetaS - p.thetaA) / (p.thetaM - p.thetaA), qemm), almostOne);
+    return std::max(-(1 / p.alpha) * std::pow(std::pow(qee, -1 / d.m) - 1, 1 / p.n), -1e37);
+}
+
+}  // namespace ostrel::soil

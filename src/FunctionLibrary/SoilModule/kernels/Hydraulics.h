@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace ostrel::soil {
+
+/// Van Genuchten-Mualem parameters of one node, in the extended form with an upper anchor θm, a
+/// conductivity matching point (θk, Kk) and a lower anchor θa. Both soil models read θa = θr,
+/// θm = θk = θs and Kk = Ks, which gives the plain curves with the saturation capped just below 1.
+struct VanGenuchtenParameters {
+    double thetaA, thetaS, thetaM, thetaK;  // cm3/cm3
+    double alpha, n;                        // 1/cm, -
+    double Ks, Kk;                          // cm/day
+};
+
+/// θ(h), K(h), dθ/dh and h(relative saturation) for one node; heads in cm, negative when
+/// unsaturated. Results never fall below 1e-37 (heads never below -1e37), and heads below the
+/// lowest the curve admits are evaluated there.
+double waterContent(double h, const VanGenuchtenParameters& p);
+double conductivity(double h, const VanGenuchtenParameters& p);
+double capacity(double h, const VanGenuchtenParameters& p);
+double headAtSaturation(double relativeSaturation, const VanGenuchtenParameters& p);
+
+}  // namespace ostrel::soil

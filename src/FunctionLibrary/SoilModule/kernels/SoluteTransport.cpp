@@ -1,0 +1,182 @@
+#include "FunctionLibrary/SoilModule/kernels/SoluteTransport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace ostrel::soil {
+
+TransportCoefficients::TransportCoefficients(std::size_t n, std::size_t tetra)
+    : Vx(n), Vy(n), Vz(n), Dxx(n), Dyy(n), Dzz(n), Dxy(n), Dxz(n), Dyz(n), upstream(tetra) {}
+
+void velocities(const SoilGrid& grid, const std::vector<double>& h, const std::vector<double>& K,
+                TransportCoefficients& c) {
+    std::fill(c.Vx.begin(), c.Vx.end(), 0.0);
+    std::fill(c.Vy.begin(), c.Vy.end(), 0.0);
+    std::fill(c.Vz.begin(), c.Vz.end(), 0.0);
+    const std::size_t count = grid.numTetra();
+    for (std::size_t t = 0; t < count; ++t) {
+        const auto& p = grid.tetraNodes[t];
+        const TetraShape& s = grid.shape(t);
+        const double det = 6 * s.volume;
+        double gx = 0, gy = 0, gz = 0;
+        for (int m = 0; m < 4; ++m) {
+            gx += s.b[m] * h[p[m]];
+            gy += s.c[m] * h[p[m]];
+            gz += s.d[m] * h[p[m]];
+        }
+        gx /= det;
+        gy /= det;
+        gz = gz / det + 1;
+        for (int m = 0; m < 4; ++m) {
+            c.Vx[p[m]] -= gx;
+            c.Vy[p[m]] -= gy;
+            c.Vz[p[m]] -= gz;
+        }
+    }
+    for (std::size_t n = 0; n < c.Vx.size(); ++n) {
+        if (grid.subelementsPerNode[n] == 0) continue;
+        const double f = K[n] / grid.subelementsPerNode[n];
+        c.Vx[n] *= f;
+        c.Vy[n] *= f;
+        c.Vz[n] *= f;
+    }
+}
+
+void dispersion(const std::vector<double>& theta, const std::vector<double>& thetaS,
+                const SoluteSoil& soil, double dt, const TransportSettings& s,
+                TransportCoefficients& c) {
+    for (std::size_t n = 0; n < theta.size(); ++n) {
+        const double th = theta[n];
+        const double tau = std::pow(th, 7.0 / 3.0) / (thetaS[n] * thetaS[n]);
+        const double Dm = tau * th * soil.Dw[n];
+        const double vx = c.Vx[n], vy = c.Vy[n], vz = c.Vz[n];
+        const double v = std::sqrt(vx * vx + vy * vy + vz * vz);
+        if (v == 0) {
+            c.Dxx[n] = c.Dyy[n] = c.Dzz[n] = Dm;
+            c.Dxy[n] = c.Dxz[n] = c.Dyz[n] = 0;
+            continue;
+        }
+        double DL = soil.DL[n];
+        const double DT = soil.DT[n];
+        if (s.artificialDispersion)
+            DL = std::max(DL, dt * v / (soil.rho[n] * soil.Kd[n] + th) / s.PeCr - Dm / v);
+        c.Dxx[n] = DL * vx * vx / v + DT * vy * vy / v + DT * vz * vz / v + Dm;
+        c.Dyy[n] = DL * vy * vy / v + DT * vx * vx / v + DT * vz * vz / v + Dm;
+        c.Dzz[n] = DL * vz * vz / v + DT * vx * vx / v + DT * vy * vy / v + Dm;
+        c.Dxy[n] = (DL - DT) * vx * vy / v;
+        c.Dxz[n] = (DL - DT) * vx * vz / v;
+        c.Dyz[n] = (DL - DT) * vy * vz / v;
+    }
+}
+
+void stability(const SoilGrid& grid, const std::vector<double>& theta, const SoluteSoil& soil,
+               double dt, const TransportSettings& s, TransportCoefficients& c) {
+    const std::size_t count = grid.numTetra();
+    for (std::size_t t = 0; t < count; ++t) {
+        const auto& p = grid.tetraNodes[t];
+        const auto& w = grid.shape(t).weight;
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        double D[3] = {}, V[3] = {}, vMax[3] = {}, rMin = 1e300;
+        for (int m = 0; m < 4; ++m) {
+            const std::size_t n = p[m];
+            const double pos[3] = {grid.x[n], grid.y[n], grid.z[n]};
+            const double vel[3] = {c.Vx[n], c.Vy[n], c.Vz[n]};
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], pos[a]);
+                hi[a] = std::max(hi[a], pos[a]);
+                V[a] += w[m] * vel[a];
+                vMax[a] = std::max(vMax[a], std::abs(vel[a]) / theta[n]);
+            }
+            D[0] += w[m] * c.Dxx[n];
+            D[1] += w[m] * c.Dyy[n];
+            D[2] += w[m] * c.Dzz[n];
+            rMin = std::min(rMin, 1 + soil.rho[n] * soil.Kd[n] / theta[n]);
+        }
+        for (int a = 0; a < 3; ++a) {
+            const double del = hi[a] - lo[a];
+            const double pec = std::abs(V[a]) * del / std::max(1e-30, D[a]);
+            c.peclet = std::min(99999.0, std::max(c.peclet, pec));
+            const double cour = dt * vMax[a] / del / rMin;
+            c.courant = std::max(c.courant, cour);
+            const double f = (!s.upstreamWeighting && !s.artificialDispersion)
+                                 ? std::min(1.0, s.PeCr / std::max(0.5, pec))
+                                 : 1.0;
+            const double limit = vMax[a] > 0 ? f * del * rMin / vMax[a] : 1e30;
+            c.dtMaxC = std::min(c.dtMaxC, limit);
+            c.peCrMax = std::max(c.peCrMax, cour * pec);
+        }
+    }
+}
+
+void upstreamFactors(const SoilGrid& grid, TransportCoefficients& c) {
+    const std::size_t count = grid.numTetra();
+    for (std::size_t t = 0; t < count; ++t) {
+        const auto& p = grid.tetraNodes[t];
+        for (std::size_t e = 0; e < upstreamEdges.size(); ++e) {
+            const std::size_t a = p[upstreamEdges[e][0]], b = p[upstreamEdges[e][1]];
+            const double ex0 = grid.x[b] - grid.x[a], ey0 = grid.y[b] - grid.y[a],
+                         ez0 = grid.z[b] - grid.z[a];
+            const double L = std::sqrt(ex0 * ex0 + ey0 * ey0 + ez0 * ez0);
+            const double vx = (c.Vx[a] + c.Vx[b]) * 0.5, vy = (c.Vy[a] + c.Vy[b]) * 0.5,
+                         vz = (c.Vz[a] + c.Vz[b]) * 0.5;
+            const double vm = std::sqrt(vx * vx + vy * vy + vz * vz);
+            double factor = 0;
+            if (vm >= 1e-30) {
+                const double ex = ex0 / L, ey = ey0 / L, ez = ez0 / L;
+                auto mean = [&](const std::vector<double>& d) { return (d[a] + d[b]) * 0.5; };
+                const double dEdge = mean(c.Dxx) * ex * ex + mean(c.Dyy) * ey * ey +
+                                     mean(c.Dzz) * ez * ez + 2 * mean(c.Dxy) * ex * ey +
+                                     2 * mean(c.Dxz) * ex * ez + 2 * mean(c.Dyz) * ey * ez;
+                const double F2 = 2 * std::abs(dEdge);
+                const double q = (vx * ex + vy * ey + vz * ez) * L;
+                if (std::abs(q) < 0.001 * vm)
+                    factor = 0;
+                else if (F2 < 1e-30 || std::abs(q / F2) > 10)
+                    factor = q > 0 ? 1 : -1;
+                else
+                    factor = 1 / std::tanh(q / F2) - F2 / q;  // optimal for Peclet 2 q / F2
+            }
+            c.upstream[t][e] = factor;
+        }
+    }
+}
+
+void addReactions(const SoilGrid& grid, const SoluteLevel& level, const std::vector<double>& conc,
+                  double dt, double nLevel, ReactionSums& sums) {
+    (void)conc;  // the first-order terms are zero: no decay coefficients are read
+    const std::vector<double>& sink = *level.sink;
+    const std::size_t count = grid.numTetra();
+    for (std::size_t t = 0; t < count; ++t) {
+        const auto& p = grid.tetraNodes[t];
+        const TetraShape& s = grid.shape(t);
+        double SE = 0, GcE = 0;
+        for (int m = 0; m < 4; ++m) {
+            SE += s.weight[m] * sink[p[m]];
+            GcE += s.weight[m] * -sink[p[m]];
+        }
+        const double X = s.volume * dt / nLevel;
+        sums.zeroOrder -= (GcE + SE) * X;
+        sums.sink += SE * X;
+    }
+}
+
+SoluteBoundary soluteBoundary(int k, double q, double c, double cTop, double cBottom, double epsi) {
+    SoluteBoundary b;
+    const int magnitude = std::abs(k);
+    if (magnitude == 2 || (q <= 0 && k != -4)) {
+        b.qc = q * c;
+        return b;
+    }
+    double cIn = 0;
+    if (q > 0) {
+        if (magnitude == 3) cIn = cBottom;
+        if (magnitude == 4) cIn = cTop;
+    }
+    b.rhs = -q * (cIn - (1 - epsi) * c);
+    b.diagonal = -epsi * q;
+    b.qc = q * cIn;
+    return b;
+}
+
+}  // namespace ostrel::soil

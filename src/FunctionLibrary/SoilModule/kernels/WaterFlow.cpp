@@ -1,0 +1,115 @@
+#include "FunctionLibrary/SoilModule/kernels/WaterFlow.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace ostrel::soil {
+
+WaterState::WaterState(std::size_t n)
+    : hNew(n),
+      hOld(n),
+      hTemp(n),
+      thNew(n),
+      thOld(n),
+      con(n),
+      conO(n),
+      cap(n),
+      Q(n),
+      sinkVolume(n),
+      rhs(n),
+      kode(n),
+      hSat(n),
+      thSat(n),
+      thRes(n),
+      soil(n) {}
+
+void startWaterStep(WaterState& w, double dt, double dtOld, bool firstStep) {
+    if (firstStep) return;
+    const std::size_t n = w.hNew.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double extrapolated = w.hNew[i] + (w.hNew[i] - w.hOld[i]) * dt / dtOld;
+        w.hOld[i] = w.hNew[i];
+        w.hTemp[i] = w.kode[i] > 0 ? w.hNew[i] : extrapolated;
+        w.hNew[i] = w.hTemp[i];
+        w.thOld[i] = w.thNew[i];
+        w.conO[i] = w.con[i];
+    }
+}
+
+void evaluateMaterial(WaterState& w, bool explicitMode) {
+    const std::size_t n = w.hNew.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double hK = explicitMode ? w.hTemp[i] : 0.1 * w.hTemp[i] + 0.9 * w.hNew[i];
+        const double hC = explicitMode ? w.hOld[i] : w.hNew[i];
+        w.con[i] = conductivity(hK, w.soil[i]);
+        w.cap[i] = capacity(hC, w.soil[i]);
+        w.thNew[i] = waterContent(hC, w.soil[i]);
+    }
+}
+
+void finishWaterSystem(WaterState& w, const std::vector<double>& lumpedVolume,
+                       const std::vector<double>& r, double dt, std::vector<double>& storage) {
+    const std::size_t n = w.hNew.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double change = lumpedVolume[i] * (w.thNew[i] - w.thOld[i]) / dt;
+        if (w.kode[i] > 0) w.Q[i] = change + w.sinkVolume[i] + r[i] + w.rhs[i];
+        storage[i] = lumpedVolume[i] * w.cap[i] / dt;
+        w.rhs[i] = storage[i] * w.hNew[i] - change + w.Q[i] - w.rhs[i] - w.sinkVolume[i];
+    }
+}
+
+bool picardConverged(const WaterState& w, double tolTheta, double tolHead) {
+    const std::size_t n = w.hNew.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double change = w.hNew[i] - w.hTemp[i];
+        if (w.hTemp[i] < w.hSat[i] && w.hNew[i] < w.hSat[i]) {
+            if (std::abs(w.cap[i] * change / (w.thSat[i] - w.thRes[i])) > tolTheta) return false;
+        } else if (std::abs(change) > tolHead) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double surfaceFlux(double rain, double evaporation, double scaling, double width) {
+    double taken = scaling * evaporation;
+    if (rain >= taken) taken = rain < evaporation ? rain : evaporation;
+    return (rain - taken) * width;
+}
+
+double evaporationScaling(double theta, double airDry, double fieldCapacity, double exponent) {
+    if (theta <= airDry) return 0;
+    if (theta > fieldCapacity) return 1;
+    const double ramp =
+        0.5 - 0.5 * std::cos(std::numbers::pi * (theta - airDry) / (fieldCapacity - airDry));
+    return std::pow(ramp, exponent);
+}
+
+SurfaceSwitch switchSurfaceNode(int& kode, double& q, double& h, double rTop, double width,
+                                double hCritA, double hCritS, bool explicitMode) {
+    if (explicitMode && std::abs(kode) == 4) {
+        kode = atmosphericFlux;
+        return SurfaceSwitch::none;
+    }
+    if (kode == ponded) {
+        if (std::abs(q) <= std::abs(rTop * width) && q * -rTop > 0) return SurfaceSwitch::none;
+        kode = atmosphericFlux;
+        q = -rTop * width;
+        return SurfaceSwitch::released;
+    }
+    if (kode == atmosphericFlux) {
+        if (h <= hCritA) {
+            kode = ponded;
+            h = hCritA;
+            return SurfaceSwitch::tooDry;
+        }
+        if (h >= hCritS) {
+            kode = ponded;
+            h = hCritS;
+            return SurfaceSwitch::saturated;
+        }
+    }
+    return SurfaceSwitch::none;
+}
+
+}  // namespace ostrel::soil

@@ -1,0 +1,125 @@
+// The root hydraulic network on small plants built in code.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/Database.h"
+#include "engine/OstrelConstant.h"
+#include "engine/OstrelDerivative.h"
+#include "engine/OstrelTable.h"
+#include "support/Expect.h"
+#include "support/TreeFixture.h"
+
+namespace ostrel {
+namespace {
+
+class HydraulicNetworkTest : public TreeTest {
+protected:
+    struct Plant {
+        OstrelBase* plant;
+        OstrelBase* root;
+        std::vector<OstrelTable<double>*> uptake;
+        std::vector<OstrelTable<double>*> xylem;
+        OstrelBase* network;
+    };
+
+    static OstrelTable<double>* table(OstrelBase* parent, const char* name, const char* unit) {
+        return new OstrelTable<double>(name, parent, "doNothing", unit, 0, 0, "time", "day");
+    }
+
+    /// A plant with a straight primary root of `nodes` nodes `length` cm apart, radial
+    /// conductance `radial` per node, lateral `lateral` per edge, soil head `head`, and a
+    /// potential transpiration of `demand` cm3/day.
+    Plant straightRoot(const char* name, int nodes, double length, double radial, double lateral,
+                       double head, double demand) {
+        Plant p{};
+        p.plant = plain(origin(), name);
+        text(p.plant, "plantType", "maize");
+        auto* position = new OstrelConstant<Coordinate>("plantPosition", p.plant, 0, 0);
+        OstrelBase* shoot = plain(position, "shoot");
+        OstrelTable<double>* transpiration = table(shoot, "potentialTranspiration", "cm3");
+        transpiration->set(0, 0);
+        transpiration->set(100, 100 * demand);
+        plain(plain(position, "hypocotyl"), "dataPoints");
+        p.root = new OstrelConstant<Coordinate>("primaryRoot", position, 0, 0);
+        OstrelBase* points = plain(p.root, "dataPoints");
+        for (int i = 0; i < nodes; ++i) {
+            char serial[32];
+            std::snprintf(serial, sizeof serial, "dataPoint%05d", i);
+            auto* node = new OstrelConstant<Coordinate>(serial, points, 0, 0);
+            node->value() = Coordinate(0, -length * i, 0);
+            number(node, "rootSegmentLateralHydraulicConductivity", lateral, "cm3/day/hPa");
+            number(node, "rootSegmentRadialHydraulicConductivity", radial, "cm3/day/hPa");
+            number(node, "hydraulicHeadAtRootSurface", head, "cm");
+            p.uptake.push_back(table(node, "rootSegmentWaterUptakeRate", "cm3/day"));
+            p.xylem.push_back(table(node, "xylemWaterPotential", "hPa"));
+            Database::storePosition(node);
+        }
+        table(p.plant, "waterPotentialAtTheCollar", "hPa");
+        p.network = new OstrelDerivative<double>("rootWaterUptakeCheck", p.plant,
+                                                 "waterUptakeDoussanModel", "cm3/day", 0);
+        return p;
+    }
+
+    static double sumOfUptakes(const Plant& p, Time t) {
+        double sum = 0;
+        for (OstrelTable<double>* u : p.uptake) sum += u->valueAt(t);
+        return sum;
+    }
+};
+
+// A root of radial conductivity kr per cm and axial conductivity Kx (cm4/day/hPa), sealed at its
+// tip, in soil of head H: x(s) - H = (x(0) - H) cosh(a (L - s)) / cosh(a L), a = sqrt(kr / Kx).
+TEST_F(HydraulicNetworkTest, AStraightRootFollowsTheCoshProfile) {
+    const int n = 2000;
+    const double l = 0.025, kr = 2e-4, kx = 0.05, head = -300, demand = 1;
+    const Plant p = straightRoot("maize_1", n, l, kr * l, kx / l, head, demand);
+    const double uptake = p.network->valueAt(1);
+    EXPECT_NEAR(uptake, demand, 1e-4);
+    const double a = std::sqrt(kr / kx);
+    const double rootLength = (n - 0.5) * l;  // each node stands for the cell around it
+    const double x0 = p.xylem[0]->valueAt(1);
+    for (int i : {0, 100, 500, 1000, 1999}) {
+        const double s = i * l;
+        const double expected =
+            head + (x0 - head) * std::cosh(a * (rootLength - s)) / std::cosh(a * rootLength);
+        EXPECT_NEAR(p.xylem[i]->valueAt(1), expected, 1e-3 * std::abs(expected - head)) << i;
+    }
+    // The radial inflow of the whole root, from the same solution.
+    EXPECT_NEAR(kr * (head - x0) * std::tanh(a * rootLength) / a, demand, 1e-3 * demand);
+    EXPECT_NEAR(sumOfUptakes(p, 1), uptake, 1e-9);
+}
+
+TEST_F(HydraulicNetworkTest, TwoPlantsOfOneTypeKeepTheirOwnNetworks) {
+    const Plant first = straightRoot("maize_1", 30, 1, 1e-3, 0.5, -200, 2);
+    const Plant second = straightRoot("maize_2", 50, 1, 2e-3, 0.5, -400, 5);
+    EXPECT_NEAR(first.network->valueAt(1), 2, 1e-3);
+    EXPECT_NEAR(second.network->valueAt(1), 5, 1e-3);
+    EXPECT_NEAR(sumOfUptakes(first, 1), 2, 1e-3);
+    EXPECT_NEAR(sumOfUptakes(second, 1), 5, 1e-3);
+}
+
+// The soil model's marker for a node outside the soil is no head to draw from.
+TEST_F(HydraulicNetworkTest, ANodeOutsideTheSoilTakesUpNothing) {
+    const Plant p = straightRoot("maize_1", 10, 1, 1e-3, 1, -200, 0.05);
+    OstrelBase* node = p.uptake[3]->getParent();
+    static_cast<OstrelConstant<double>*>(
+        node->getChildren().existing(Name("hydraulicHeadAtRootSurface")))
+        ->value() = -1e8;
+    EXPECT_NEAR(p.network->valueAt(1), 0.05, 1e-3);
+    EXPECT_EQ(p.uptake[3]->valueAt(1), 0);
+    EXPECT_GT(p.xylem[3]->valueAt(1), -15000);
+}
+
+TEST_F(HydraulicNetworkTest, WithoutNodesTheDemandIsNotMet) {
+    const Plant p = straightRoot("maize_1", 0, 1, 1e-3, 1, -200, 3);
+    EXPECT_EQ(p.network->valueAt(1), 0);
+    EXPECT_EQ(warningCount("can not take up enough water at day 1"), 1);
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,214 @@
+// The weather-driven functions against the worked examples of FAO Irrigation and Drainage
+// Paper 56 and against their formulas computed here.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/Database.h"
+#include "engine/OstrelConstant.h"
+#include "engine/OstrelDerivative.h"
+#include "support/Expect.h"
+#include "support/TreeFixture.h"
+
+namespace ostrel {
+namespace {
+
+class WeatherTest : public TreeTest {
+protected:
+    WeatherTest() {
+        environment_ = plain(origin(), "environment");
+        atmosphere_ = plain(environment_, "atmosphere");
+        plants_ = plain(origin(), "plants");
+        stand_ = plain(origin(), "stand");
+    }
+    void date(int day, int month) {
+        new OstrelConstant<int>("startDay", environment_, day, UnitRegistry::noUnit(), 0);
+        new OstrelConstant<int>("startMonth", environment_, month, UnitRegistry::noUnit(), 0);
+    }
+    void weather(const char* name, double value, const char* unit = "noUnit") {
+        number(atmosphere_, name, value, unit);
+    }
+    static OstrelDerivative<double>* computed(OstrelBase* parent, const char* name,
+                                              const char* function, const char* unit) {
+        return new OstrelDerivative<double>(name, parent, function, unit, 0);
+    }
+    double value(OstrelBase* object, Time t = 0.5) { return object->valueAt(t); }
+
+    OstrelBase* environment_ = nullptr;
+    OstrelBase* atmosphere_ = nullptr;
+    OstrelBase* plants_ = nullptr;
+    OstrelBase* stand_ = nullptr;
+};
+
+// FAO-56 example 2: at 1800 m the pressure is 81.8 kPa.
+TEST_F(WeatherTest, PressureFallsWithAltitudeAsInTheWorkedExample) {
+    weather("averageDailyTemperature", 20, "degreesC");
+    weather("altitude", 1800);
+    EXPECT_NEAR(value(computed(stand_, "airPressure", "airPressure", "Pa")), 81800, 100);
+}
+
+// FAO-56 examples 3 and 5: Tmin 18, Tmax 25 degreesC give e0 2.064 and 3.168 kPa; with RHmax 82
+// and RHmin 54 %, e_a = 1.70 kPa; with RHmax alone 1.69 kPa.
+TEST_F(WeatherTest, VapourPressuresAsInTheWorkedExamples) {
+    weather("averageDailyTemperature", 21.5, "degreesC");
+    weather("minTemperature", 18, "degreesC");
+    weather("maxTemperature", 25, "degreesC");
+    weather("maxrelativeHumidity", 82);
+    weather("relativeHumidity", 68);
+    OstrelBase* es = computed(stand_, "saturatedVaporPressure", "e_s", "hPa");
+    OstrelBase* ea = computed(stand_, "actualVaporPressure", "e_a", "hPa");
+    EXPECT_NEAR(value(es), (20.64 + 31.68) / 2, 0.05);
+    EXPECT_NEAR(value(ea), 16.9, 0.1);  // RHmax alone: 0.82 e0(Tmin)
+    weather("minrelativeHumidity", 54);
+    OstrelBase* both = computed(plain(origin(), "other"), "actualVaporPressure", "e_a", "hPa");
+    EXPECT_NEAR(value(both), 17.0, 0.1);
+}
+
+// FAO-56 example 11: Rio de Janeiro (22 deg 54' S) on 15 May, 220 hours of sunshine in the
+// month, Tmax 25.1, Tmin 19.1 degreesC, e_a 2.1 kPa: Rn = 7.6 MJ/m2/day (albedo 0.23).
+TEST_F(WeatherTest, NetRadiationAsInTheWorkedExample) {
+    date(15, 5);
+    weather("averageDailyTemperature", 22.1, "degreesC");
+    weather("minTemperature", 19.1, "degreesC");
+    weather("maxTemperature", 25.1, "degreesC");
+    weather("latitude", -(22 + 54.0 / 60));
+    weather("actualDurationofSunshine", 220.0 / 31);
+    weather("albedoCrop", 0.23);
+    number(stand_, "actualVaporPressure", 21);
+    EXPECT_NEAR(value(computed(stand_, "netRadiation", "Radiation", "MJ/m2/day")), 7.6, 0.1);
+}
+
+// At 80 deg N the sun does not rise on 21 December: Ra = 0, and the day counts as sunless
+// (Rs / Rso = 1/3), so only the longwave loss remains; half a year later it does not set.
+TEST_F(WeatherTest, PolarNightAndDayGiveNumbers) {
+    date(21, 12);
+    weather("averageDailyTemperature", -20, "degreesC");
+    weather("latitude", 80);
+    weather("actualDurationofSunshine", 0);
+    weather("albedoCrop", 0.8);
+    number(stand_, "actualVaporPressure", 1);
+    OstrelBase* rn = computed(stand_, "netRadiation", "Radiation", "MJ/m2/day");
+    const double sigmaT4 = 4.903e-9 * std::pow(253.15, 4);
+    const double night = -sigmaT4 * (0.34 - 0.14 * std::sqrt(0.1)) * (1.35 / 3 - 0.35);
+    EXPECT_NEAR(value(rn, 0), night, 1e-9);
+    EXPECT_TRUE(std::isfinite(value(rn, 182)));
+    EXPECT_GT(value(rn, 182), night);
+}
+
+// FAO-56 example 18: Brussels (50 deg 48' N, 100 m) on 6 July, Tmax 21.5, Tmin 12.3 degreesC,
+// RHmax 84, RHmin 63 %, u2 2.078 m/s, 9.25 hours of sunshine: ETo = 3.9 mm/day.
+TEST_F(WeatherTest, GrassReferenceAsInTheWorkedExample) {
+    date(6, 7);
+    weather("averageDailyTemperature", 16.9, "degreesC");
+    weather("minTemperature", 12.3, "degreesC");
+    weather("maxTemperature", 21.5, "degreesC");
+    weather("maxrelativeHumidity", 84);
+    weather("minrelativeHumidity", 63);
+    weather("relativeHumidity", 73.5);
+    weather("windSpeed", 2.078, "m/s");
+    weather("altitude", 100);
+    weather("latitude", 50.8);
+    weather("actualDurationofSunshine", 9.25);
+    weather("albedoSoil", 0.23);
+    weather("albedoCrop", 0.23);
+    weather("netRadiation", 0, "MJ/m2/day");
+    number(plants_, "meanLeafAreaIndex", 0);
+    number(plants_, "meanExtinctionCoefficient", 0.5);
+    number(plants_, "stomatalResistance", 70, "s/m");
+    computed(stand_, "actualVaporPressure", "e_a", "hPa");
+    computed(stand_, "saturatedVaporPressure", "e_s", "hPa");
+    computed(stand_, "slopeVaporPressure", "delta_e_s", "hPa/degreesC");
+    computed(stand_, "airPressure", "airPressure", "Pa");
+    computed(stand_, "specificHeatCapacityOfAir", "specificHeatCapacityOfAir", "J/kg/degreesC");
+    computed(stand_, "netRadiationSoil", "Radiation", "MJ/m2/day");
+    number(stand_, "interception", 0, "cm/day");
+    OstrelBase* et =
+        computed(stand_, "evaporation", "Grass_reference_evapotranspiration", "cm/day");
+    text(et, "mode", "evaporation");
+    EXPECT_NEAR(value(et), 0.39, 0.005);  // cm/day
+}
+
+/// Fixed inputs for the six equations, each checked against its formula.
+class EquationTest : public WeatherTest {
+protected:
+    EquationTest() {
+        weather("averageDailyTemperature", T, "degreesC");
+        weather("windSpeed", u, "m/s");
+        weather("relativeHumidity", RH);
+        number(plants_, "meanLeafAreaIndex", LAI);
+        number(plants_, "meanExtinctionCoefficient", k);
+        number(plants_, "stomatalResistance", rs, "s/m");
+        number(stand_, "actualVaporPressure", ea);
+        number(stand_, "saturatedVaporPressure", es);
+        number(stand_, "slopeVaporPressure", D);
+        number(stand_, "netRadiation", Rc, "MJ/m2/day");
+        number(stand_, "netRadiationSoil", Rs, "W/m2");
+        number(stand_, "airPressure", P, "Pa");
+        number(stand_, "specificHeatCapacityOfAir", cp, "J/kg/degreesC");
+        number(stand_, "interception", I, "cm/day");
+        number(stand_, "airDensity", rho, "kg/m3");
+        number(stand_, "aerodynamicResistance", ra, "s/m");
+    }
+    /// The combination of both estimates that the base returns without a mode.
+    double combined(double canopy, double soil) const {
+        const double f = std::exp(-k * LAI);
+        return (1 - f) * canopy + f * soil + I;
+    }
+
+    static constexpr double T = 20, u = 2, RH = 60, LAI = 2, k = 0.6, rs = 70, ea = 14, es = 23.4,
+                            D = 1.45, P = 101325, cp = 1006, I = 0.01, rho = 1.2, ra = 104;
+    static constexpr double Rc = 15;                 // MJ/m2/day
+    static constexpr double Rs = 100;                // W/m2
+    const double rc = Rc * 1e6, rsoil = Rs * 86400;  // J/m2/day
+    const double lambda = 2501020 - 2361 * T;
+    const double gamma = cp * P * 0.01 / (0.622 * lambda);
+};
+
+TEST_F(EquationTest, EachEquationFollowsItsFormula) {
+    const double aero = 86400 * rho * cp * (es - ea) / ra;
+    const double pmCanopy = 0.1 * (D * rc + aero) / (lambda * (D + gamma * (1 + rs / ra)));
+    const double penCanopy = 0.1 * (D * rc + aero) / (lambda * (D + gamma));
+    const double penSoil = 0.1 * (D * rsoil + aero) / (lambda * (D + gamma));
+    auto reference = [&](double cn, double cd, double r) {
+        const double d = 0.1 * D, g = 0.1 * gamma;
+        return 0.1 * (0.408 * d * 1e-6 * r + cn * g * u * 0.1 * (es - ea) / (273 + T)) /
+               (d + g * (1 + cd * u));
+    };
+    const double tr = 1.8 * T + 491.67;
+    const double esStar =
+        6.894757 * std::exp(6.546 * std::log(tr) - 10440 / tr - 11.29 - 0.02702 * tr +
+                            1.289e-5 * tr * tr - 2.478e-9 * tr * tr * tr);
+    const double rhoStar = 100000 / ((273.15 + T) * 287.0531);
+    const double s = 0.04145 * std::exp(0.06088 * T);
+    const double aStar = 2 * LAI * 86400 * (esStar - 0.01 * RH * esStar) * rhoStar * cp / ra;
+    const double nStar = s + 0.1 * gamma * (1 + rs / ra);
+    const struct {
+        const char* function;
+        double canopy, soil;
+    } cases[] = {
+        {"monteithEQ", pmCanopy, penSoil},
+        {"penmanEQ", penCanopy, penSoil},
+        {"Grass_reference_evapotranspiration", reference(900, 0.34, rc),
+         reference(900, 0.34, rsoil)},
+        {"Tall_reference_Crop", reference(1600, 0.38, rc), reference(1600, 0.38, rsoil)},
+        {"PriestleyTaylor", 0.1 * rc / (1.6 * lambda), 0.1 * rsoil / (1.6 * lambda)},
+        {"Stanghellini", 0.1 * (s * rc + aStar) / (lambda * nStar),
+         0.1 * (s * rsoil + aStar) / (lambda * nStar)},
+    };
+    for (const auto& c : cases) {
+        OstrelBase* et = computed(stand_, c.function, c.function, "cm/day");
+        const double expected = combined(c.canopy, c.soil);
+        EXPECT_NEAR(value(et), expected, 1e-12 + 1e-9 * std::abs(expected)) << c.function;
+    }
+}
+
+TEST_F(EquationTest, LatentHeatHoldsOnlyFrom0To45Degrees) {
+    OstrelBase& t = *atmosphere_->getChildren().existing(Name("averageDailyTemperature"));
+    static_cast<OstrelConstant<double>&>(t).value() = 45.01;
+    EXPECT_ERROR(value(computed(stand_, "pt", "PriestleyTaylor", "cm/day")), "Out of range");
+}
+
+}  // namespace
+}  // namespace ostrel

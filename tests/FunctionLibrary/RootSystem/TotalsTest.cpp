@@ -1,0 +1,157 @@
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "StraightRoots.h"
+#include "engine/Database.h"
+#include "engine/OstrelDerivative.h"
+#include "support/Expect.h"
+
+namespace ostrel {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double tolerance = 1e-12;
+
+class Totals : public StraightRoots {};
+
+TEST_F(Totals, StraightRootsGiveTheCylinderFormulas) {
+    OstrelBase* primary = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
+    OstrelBase* group = plain(&primary->getChildren().get(Name("branches"), anyTime), "lateral");
+    OstrelBase* lateral = straightRoot(group, "lateral_1", "lateral", 1, {2, 0, 0}, true);
+    for (const Time t : {3.0, 4.25}) {
+        SCOPED_TRACE(t);
+        const double main = t, side = 2 * (t - 1);  // cm grown
+        const struct {
+            const char* total;
+            double primary, lateral;
+        } cases[] = {
+            {"Length", main, side},
+            {"SurfaceArea", pi * diameter * main, pi * lateralDiameter * side},
+            {"Volume", pi * diameter * diameter / 4 * main,
+             pi * lateralDiameter * lateralDiameter / 4 * side},
+            {"DryWeight", density * pi * diameter * diameter / 4 * main,
+             density * pi * lateralDiameter * lateralDiameter / 4 * side},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.total);
+            const std::string root = std::string("root") + c.total;
+            const std::string system = std::string("rootSystem") + c.total;
+            const double scale = std::max(c.primary, c.lateral);
+            EXPECT_NEAR(value(primary, root.c_str(), t), c.primary, tolerance * scale);
+            EXPECT_NEAR(value(lateral, root.c_str(), t), c.lateral, tolerance * scale);
+            EXPECT_NEAR(value(primary, system.c_str(), t), c.primary + c.lateral,
+                        tolerance * scale);
+        }
+    }
+}
+
+TEST_F(Totals, ASegmentGrowsUntilTheNextNodeAndKeepsItsLengthAfter) {
+    OstrelBase* root = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
+    EXPECT_DOUBLE_EQ(value(root, "rootLength", 3), 3);
+    Database& nodes = root->getChildren().get(Name("dataPoints"), anyTime).getChildren();
+    ASSERT_EQ(nodes.size(), 7u);  // one at every half day, 0 to 3
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        OstrelBase* node = &nodes.get(Name("dataPoint0000" + std::to_string(k)), anyTime);
+        EXPECT_DOUBLE_EQ(value(node, "rootLength2Base", 3), 0.5 * k);
+        EXPECT_DOUBLE_EQ(value(node, "rootSegmentLength", 3), k < 6 ? 0.5 : 0);
+    }
+    // Asked later for a time before the next node, the first segment still grows with the tip.
+    OstrelBase* first = nodes.getFirst();
+    EXPECT_DOUBLE_EQ(value(first, "rootSegmentLength", 0.25), 0.25);
+    EXPECT_DOUBLE_EQ(value(first, "rootSegmentLength", 0.5), 0.5);
+
+    OstrelBase& segment = first->getChildren().get(Name("rootSegmentLength"), anyTime);
+    OstrelBase* tipObject = root->getChildren().getPath("growthpoint/rootSegmentLength", anyTime);
+    OstrelBase* secondObject = nodes.get(Name("dataPoint00001"), anyTime)
+                                   .getChildren()
+                                   .existing(Name("rootSegmentLength"));
+    for (const Time t : {3.0, 0.4, 0.5, 0.0}) {
+        EXPECT_EQ(segment.followChain(t), t >= 0.5 ? secondObject : tipObject) << t;
+    }
+}
+
+TEST_F(Totals, ATruncatedConeBetweenTheNodeAndTheTipDiameters) {
+    const double r1 = diameter / 2, length = 0.25;
+    const struct {
+        double r2;
+        bool cylinder;
+    } cases[] = {{r1 + 0.0005, true},
+                 {r1 - 0.0009, true},
+                 {0.015, false},
+                 {0.035, false},
+                 {r1 + 0.001, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.r2);
+        const std::string name = "root" + std::to_string(n++);
+        OstrelBase* root = straightRoot(seed_, name.c_str(), "primaryRoot", 0, {0, -1, 0});
+        auto* tipDiameter = dynamic_cast<OstrelConstant<double>*>(
+            root->getChildren().getPath("growthpoint/rootDiameter", anyTime));
+        tipDiameter->value() = 2 * c.r2;
+        OstrelBase* node = root->getChildren().getPath("dataPoints/dataPoint00000", 0.25);
+        const double R = std::max(r1, c.r2), r = std::min(r1, c.r2);
+        const double surface =
+            c.cylinder ? 2 * pi * r1 * length : pi * (R + r) * std::hypot(length, R - r);
+        const double volume =
+            c.cylinder ? pi * r1 * r1 * length : pi * length * (R * R + R * r + r * r) / 3;
+        EXPECT_NEAR(value(node, "rootSegmentSurfaceArea", 0.25), surface, 1e-13);
+        EXPECT_NEAR(value(node, "rootSegmentVolume", 0.25), volume, 1e-15);
+    }
+}
+
+TEST_F(Totals, ProfilesDensityAndRootingDepthOfAStraightRoot) {
+    OstrelBase* root = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
+    // Nodes at y = 0, -0.5, ..., -5 at t = 5, each with 0.5 cm of segment but the newest.
+    auto* layer =
+        new OstrelDerivative<double>(Name("layer"), origin(), "rootLengthProfile", Unit("cm"), 0);
+    number(layer, "y1", -2);
+    number(layer, "y2", -1);
+    EXPECT_DOUBLE_EQ(layer->valueAt(5), 1.5);  // nodes on both bounds count
+
+    auto* lengthDensity = new OstrelDerivative<double>(Name("density"), origin(),
+                                                       "rootLengthDensity", Unit("cm/cm3"), 0);
+    auto* centre = new OstrelConstant<Coordinate>(Name("location"), lengthDensity, 0, 0);
+    centre->value() = Coordinate(0, -2.2, 0);
+    number(lengthDensity, "radius", 0.6);
+    // Within 0.6 cm of y = -2.2: the nodes at -2 and -2.5.
+    EXPECT_NEAR(lengthDensity->valueAt(5), 1.0 / (4.0 / 3 * pi * 0.6 * 0.6 * 0.6), 1e-12);
+
+    auto* depth = new OstrelDerivative<double>(Name("D95"), root, "D95", Unit("cm"), 0);
+    // 5 % of 5 cm is 0.25 cm: the deepest full segment (from y = -4.5) holds it, so 95 % lies
+    // above the node at -4.
+    EXPECT_DOUBLE_EQ(depth->valueAt(5), -4);
+    number(depth, "threshold", 1);
+    auto* deepest =
+        new OstrelDerivative<double>(Name("D95"), plain(origin(), "other"), "D95", Unit("cm"), 0);
+    number(deepest, "threshold", 1);
+    number(deepest->getParent(), "rootLength", 5, "cm");
+    EXPECT_DOUBLE_EQ(deepest->valueAt(5), -5);
+}
+
+TEST_F(Totals, PlantTotalAddsRootSystemsLeavesAndStems) {
+    OstrelBase* primary = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
+    OstrelBase* hypocotyl = plain(seed_, "hypocotyl");
+    number(hypocotyl, "rootSystemLength", 1.5, "cm");
+    OstrelBase* shoot = plain(seed_, "shoot");
+    number(shoot, "leafLength", 10, "cm");
+    number(shoot, "stemLength", 20, "cm");
+    plain(origin()->getChildren().getPath("rootTypeParameters/maize", anyTime), "resources");
+    (void)primary;
+    const struct {
+        const char* name;
+        double expected;
+    } cases[] = {{"plantLength", 2 + 1.5 + 30}, {"rootLength", 3.5}, {"shootLength", 30}};
+    for (const auto& c : cases) {
+        auto* total =
+            new OstrelDerivative<double>(Name(c.name), plant_, "plantTotal", Unit("cm"), 0);
+        EXPECT_DOUBLE_EQ(total->valueAt(2), c.expected) << c.name;
+    }
+    auto* wrong =
+        new OstrelDerivative<double>(Name("leafLength"), plant_, "plantTotal", Unit("cm"), 0);
+    EXPECT_ERROR(wrong->valueAt(2), "PlantTotal: name should start with plant/shoot/root for");
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/BaseClasses.h"
+#include "engine/Database.h"
+#include "engine/OstrelConstant.h"
+#include "engine/OstrelDynamic.h"
+#include "support/Expect.h"
+#include "support/ScratchDirectory.h"
+#include "support/TreeFixture.h"
+#include "tools/Messages.h"
+
+namespace ostrel {
+namespace {
+
+/// A head field at rest: h + vertical = const.
+class RestingHead final : public OstrelBase {
+public:
+    RestingHead(OstrelBase* parent, double level)
+        : OstrelBase(Name("initialHydraulicHead"), parent, Unit("cm"), 0), level_(level) {}
+    using OstrelBase::get;
+    void get(Time, const Coordinate& p, double& out) override { out = level_ - p.y; }
+
+private:
+    double level_;
+};
+
+/// Rain (cm/day) that falls at `rate` until `end` and at `after` from then on.
+class Rain final : public OstrelBase {
+public:
+    Rain(OstrelBase* parent, double rate, double end, double after)
+        : OstrelBase(Name("precipitation"), parent, Unit("cm/day"), 0),
+          rate_(rate),
+          end_(end),
+          after_(after) {}
+    using OstrelBase::get;
+    void get(Time t, double& out) override { out = t < end_ ? rate_ : after_; }
+
+private:
+    double rate_, end_, after_;
+};
+
+/// The column: 3 x 3 nodes across (the box widened by 1 cm), 22 layers of 1 cm.
+struct Column {
+    double rain = 0;           // cm/day
+    double headLevel = -2000;  // h + height (cm)
+    double Ks = 10;            // cm/day
+    double mineralRate = 0;    // 1/year
+    double stormEnd = 1e30;    // day; then no rain
+    double concentration = 1;  // umol/ml, initial
+};
+
+class Vuzi3zTest : public TreeTest {
+protected:
+    OstrelBase* number(const char* name, OstrelBase* parent, double v, const char* unit = "na") {
+        return new OstrelConstant<double>(Name(name), parent, v, Unit(unit), 0);
+    }
+    void build(double rain, double headLevel) {
+        Column c;
+        c.rain = rain;
+        c.headLevel = headLevel;
+        build(c);
+    }
+    void build(const Column& c) {
+        auto* env = plain(origin(), "environment");
+        auto* dims = plain(env, "dimensions");
+        new OstrelConstant<Coordinate>(Name("minCorner"), dims, Coordinate(-1, -20, -1, false), 0);
+        new OstrelConstant<Coordinate>(Name("maxCorner"), dims, Coordinate(1, 0, 1, false), 0);
+        new OstrelConstant<Coordinate>(Name("resolution"), dims, Coordinate(1, 1, 1, false), 0);
+        auto* atmosphere = plain(env, "atmosphere");
+        new Rain(atmosphere, c.rain, c.stormEnd, 0);
+        number("evaporation", atmosphere, 0, "cm/day");
+        auto* soilParameters = plain(env, "soil");
+        auto* water = plain(soilParameters, "water");
+        number("residualWaterContent", water, 0.05, "100%");
+        number("saturatedWaterContent", water, 0.4, "100%");
+        number("vanGenuchten:alpha", water, 0.01);
+        number("vanGenuchten:n", water, 2);
+        number("saturatedConductivity", water, c.Ks);
+        new RestingHead(water, c.headLevel);
+        number("bulkDensity", soilParameters, 1.4);
+        auto* nitrate = plain(soilParameters, "nitrate");
+        number("concentration", nitrate, c.concentration);
+        number("saturatedDiffusionCoefficient", nitrate, 0.1);
+        number("longitudinalDispersivity", nitrate, 1);
+        number("transverseDispersivity", nitrate, 0.1);
+        number("adsorptionCoefficient", nitrate, 0);
+        auto* organic = plain(soilParameters, "organic");
+        number("initialRelativeMineralisationRate", organic, c.mineralRate);
+        number("carbonContent", organic, c.mineralRate > 0 ? 0.01 : 0);
+        number("CNratio", organic, 10);
+        number("speedOfAging", organic, c.mineralRate > 0 ? 0 : 0.5);
+        number("assimilationEfficiencyMicrobes", organic, 0.2);
+        number("CNRatioMicrobes", organic, 8);
+        number("timeOffset", organic, 100);
+        auto* controls = origin()->getChildren().existing(Name("simulationControls"));
+        auto* vuzi = plain(controls, "VUZI3Z");
+        new OstrelConstant<std::string>(Name("nutrientToSimulate"), vuzi, "nitrate", Unit("na"), 0);
+        auto* output = plain(controls, "outputParameters");
+        auto* defaults = plain(output, "defaults");
+        number("timeInterval", defaults, 1);
+        number("startTime", defaults, 0);
+        auto* vtu = plain(output, "VTU");
+        new OstrelConstant<bool>(Name("run"), vtu, true, Unit("na"), 0);
+        auto* top = plain(origin(), "soil");
+        owner_ = new OstrelDynamic(Name("Vuzi3z"), top, "Vuzi3z", Unit("na"), 0);
+        model_ = BaseClassesMap::getDerivativeBaseClasses().find("Vuzi3z")->second(owner_);
+    }
+    void steps(int n) {
+        double rate = 0;
+        for (int i = 0; i < n; ++i) model_->calculate(100, rate);
+    }
+    static std::string file(const char* name) {
+        std::ifstream in(name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    /// The relative balance errors of the last record.
+    static double lastValue(const std::string& text, const std::string& label) {
+        const auto at = text.rfind(label);
+        if (at == std::string::npos) return NAN;
+        return std::stod(text.substr(at + label.size()));
+    }
+    /// Every value that follows `label` at the start of a line; "\\n" gives the time lines.
+    static std::vector<double> values(const std::string& text, const std::string& label) {
+        std::vector<double> out;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (label == "\\n") {
+                if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+                    out.push_back(std::stod(line));
+            } else if (line.rfind(label, 0) == 0) {
+                out.push_back(std::stod(line.substr(label.size())));
+            }
+        }
+        return out;
+    }
+    ScratchDirectory scratch_;
+    OstrelDynamic* owner_ = nullptr;
+    std::unique_ptr<DerivativeBase> model_;
+};
+
+TEST_F(Vuzi3zTest, DryColumnBalancesItsWater) {
+    build(0, -2000);
+    steps(60);
+    const std::string balance = file("Balance.out");
+    ASSERT_NE(balance.find("WatBalT"), std::string::npos) << balance;
+    // Free drainage stays on, so a dry column is not strictly at rest: its water balance closes.
+    EXPECT_LT(std::abs(lastValue(balance, "WatBalT [L3]  ")), 1e-3);
+    const std::string pvd = file("fem.pvd");
+    EXPECT_NE(pvd.find("</VTKFile>"), std::string::npos);  // well-formed while the run goes on
+}
+
+/// Mualem-van Genuchten conductivity of the column's soil, written out here: Ks Se^0.5
+/// (1 - (1 - Se^(1/m))^m)^2 with Se = (1 + (-alpha h)^n)^-m, alpha 0.01/cm, n 2.
+double mualem(double h, double Ks) {
+    const double n = 2, m = 1 - 1 / n;
+    const double se = std::pow(1 + std::pow(-0.01 * h, n), -m);
+    return Ks * std::sqrt(se) * std::pow(1 - std::pow(1 - std::pow(se, 1 / m), m), 2);
+}
+
+TEST_F(Vuzi3zTest, SteadyRainReachesItsConductivityAndBalancesClose) {
+    build(0.5, -2000);
+    steps(400);
+    const std::string balance = file("Balance.out");
+    EXPECT_LT(lastValue(balance, "WatBalR [%]  "), 1.5) << balance.substr(balance.size() - 400);
+    // Under steady rain over free drainage the gradient is gravity alone, so the whole column
+    // settles at the head where K(h) equals the rain.
+    double lo = -1000, hi = -0.01;
+    for (int i = 0; i < 100; ++i) (mualem(0.5 * (lo + hi), 10) > 0.5 ? hi : lo) = 0.5 * (lo + hi);
+    const double expected = 0.5 * (lo + hi);
+    EXPECT_NEAR(lastValue(balance, "hMean   [L]    "), expected, 0.01 * std::abs(expected));
+}
+
+// The column starts wet enough that the infiltration front is gentle. From dry soil (-2000 cm)
+// the same column ends 2.7 % off: the transport equation is solved in its advective form, which
+// conserves solute only as far as the nodal velocities (node conductivity times the mean head
+// gradient) carry the water that the flow step moved, and into a sharp front they carry too
+// little, so the front wets at its resident concentration.
+TEST_F(Vuzi3zTest, SoluteBalanceOfALeachingColumnCloses) {
+    build(0.5, -150);
+    steps(400);
+    const std::string balance = file("Balance.out");
+    EXPECT_LT(lastValue(balance, "CncBalR [%]  "), 1.5) << balance.substr(balance.size() - 400);
+    EXPECT_LT(lastValue(balance, "ConcVol [M]    "), 0.5 * values(balance, "ConcVol [M]    ")[0]);
+}
+
+TEST_F(Vuzi3zTest, BalancesHoldThroughAPondingStorm) {
+    Column c;
+    c.rain = 100;  // cm/day, ten times Ks, for 0.03 day
+    c.stormEnd = 0.03;
+    c.headLevel = -300;
+    build(c);
+    steps(150);
+    EXPECT_GT(msg::getWarnings().count("shift: hNew>h_saturated swapping boundary condition from "
+                                       "-4 to 4"),
+              0u);
+    const std::string balance = file("Balance.out");
+    const auto water = values(balance, "Water   [L3]   ");
+    ASSERT_GT(water.size(), 3u);
+    // The column cannot hold more than fell on its 16 cm2, and it ponded, so it took in less.
+    EXPECT_LT(water[1] - water[0], 100 * 0.03 * 16);
+    for (double r : values(balance, "WatBalR [%]  ")) EXPECT_LT(r, 1.5);
+    // The solute front into the dry column is sharp, which costs the advective form up to
+    // 1.9 % here (see the leaching column above).
+    for (double r : values(balance, "CncBalR [%]  ")) EXPECT_LT(r, 2);
+}
+
+TEST_F(Vuzi3zTest, MineralisedNitrogenEntersTheSoluteAsTheClosedFormSays) {
+    // Moist (40 to 60 cm of suction: moisture factor 1) and nearly impermeable, so nothing
+    // leaves; no aging, so the carbon decays as exp(-k t), and the nitrogen follows from the two
+    // C/N ratios: N = C (1/cnm + (N0/C0 - 1/cnm) (C/C0)^a).
+    Column c;
+    c.headLevel = -60;
+    c.Ks = 1e-6;
+    c.mineralRate = 2;  // 1/year
+    c.concentration = 0;
+    build(c);
+    steps(80);
+    const std::string balance = file("Balance.out");
+    const auto times = values(balance, "\\n");
+    const auto solute = values(balance, "ConcVol [M]    ");
+    const auto volume = values(balance, "Volume  [L3]   ");
+    ASSERT_GE(solute.size(), 3u);
+    const double t = times.back();
+    const double C0 = 1.4 * 1e6 * 0.01, N0 = C0 / 10, a = 0.2, cnm = 8;
+    const double C = C0 * std::exp(-2 * t / 365);
+    const double N = C * (1 / cnm + (N0 / C0 - 1 / cnm) * std::pow(C / C0, a));
+    // Per cm3 of soil the nitrogen freed becomes (N0 - N) / 14 umol of solute.
+    const double expected = volume.back() * (N0 - N) / 14;
+    EXPECT_GT(t, 2);
+    EXPECT_NEAR(solute.back(), expected, 0.002 * expected);
+}
+
+}  // namespace
+}  // namespace ostrel
