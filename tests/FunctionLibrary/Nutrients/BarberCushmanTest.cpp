@@ -314,5 +314,52 @@ TEST_F(BarberCushmanEdges, NothingToTakeUpBooksNothing) {
     EXPECT_DOUBLE_EQ(zoneAt(u, 2), 0);
 }
 
+// An object integrated around the explicit model makes the model's inputs estimates while it
+// steps. The model's entries must not become estimates themselves: estimates are erased and
+// stepped again, from a profile that has already moved on.
+TEST_F(BarberCushmanEdges, TheExplicitModelBooksOnceWhenAskedFromAnotherStep) {
+    soil(Soil{}, Root{});
+    number(origin(), "still", 0);
+    auto segment = [&](const char* name, const char* waterReads) {
+        OstrelBase* n = node(name, Coordinate(0, -1, 0));
+        auto* water = new OstrelVariable(Name("rootWaterUptake"), container(n, "phosphorus"),
+                                         "testReadsAnother", "Heuns", Unit("cm3/cm"), 0);
+        number(water, "rate", 0.01);
+        text(water, "reads", waterReads);
+        OstrelVariable* u =
+            uptake(n, "barber_cushman_1981_nutrient_uptake_explicit", "BarberCushmanSolver");
+        u->minTimeStep() = 0.001;
+        return u;
+    };
+    OstrelVariable* alone = segment("dataPoint00000", "still");
+    OstrelVariable* nested = segment("dataPoint00001", "outer");
+    auto* outer =
+        new OstrelVariable(Name("outer"), origin(), "testReadsAnother", "Heuns", Unit("na"), 0);
+    number(outer, "rate", 0);
+    text(outer, "reads",
+         "bean_1/plantPosition/primaryRoot/dataPoints/dataPoint00001/phosphorus/"
+         "rootSegmentNutrientUptake");
+    outer->valueAt(4);
+    const double expected = alone->valueAt(4);
+    EXPECT_NEAR(nested->valueAt(4), expected, 0.01 * expected);
+}
+
+// A profile that stays 0 everywhere has no relative error: an error, not a loop that shrinks
+// the step.
+TEST_F(BarberCushmanEdges, AnErrorEstimateThatIsNotANumberIsAnError) {
+    Soil s;
+    s.concentration = 0;
+    Root r;
+    r.imax = 0;
+    r.cmin = -0.001;  // so that there is something to take up
+    soil(s, r);
+    OstrelBase* n = node("dataPoint00000", Coordinate(0, -1, 0));
+    waterUptake(n, 0);
+    OstrelVariable* u =
+        uptake(n, "barber_cushman_1981_nutrient_uptake_explicit", "BarberCushmanSolver");
+    EXPECT_ERROR(u->valueAt(1),
+                 "BarberCushmanSolver: the error estimate of a step is not a number");
+}
+
 }  // namespace
 }  // namespace ostrel

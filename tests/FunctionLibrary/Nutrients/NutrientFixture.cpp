@@ -18,7 +18,29 @@ private:
     OstrelBase& rate_;
 };
 
-const AutoRegister registered{{"testConstantRate", newInstantiation<TestConstantRate>}};
+/// The child "rate" plus 0 times the value of the object at the path in the child "reads": a
+/// rate that rests on that object, as its estimates do.
+class TestReadsAnother final : public DerivativeBase {
+public:
+    explicit TestReadsAnother(OstrelDynamic* owner)
+        : DerivativeBase(owner),
+          rate_(owner->getChildren().get(Name("rate"), Unit("na"))),
+          path_(owner->getChildren().get(Name("reads"), Unit("na")).textAt(0)) {}
+    void calculate(Time t, double& out) override {
+        OstrelBase* const source = originObject()->getChildren().getPath(path_, -1);
+        const double value = source->valueAt(t);
+        const double rate = rate_.valueAt(t);
+        out = rate + 0 * value;
+    }
+    std::string getName() const override { return "testReadsAnother"; }
+
+private:
+    OstrelBase& rate_;
+    std::string path_;
+};
+
+const AutoRegister registered{{"testConstantRate", newInstantiation<TestConstantRate>},
+                              {"testReadsAnother", newInstantiation<TestReadsAnother>}};
 
 OstrelBase* childOrNew(OstrelBase* parent, const char* name) {
     if (OstrelBase* found = parent->getChildren().existing(Name(name))) return found;
