@@ -88,8 +88,7 @@ public:
         const std::span<const double> radii(work.radii.data(), n);
         const std::span<const double> stored(profile_.data(), n);
         if (dt == 0) {
-            if (std::abs(t - c.t0) > 0)
-                msg::warning("Barber_Cusham: dt = 0 and beyond the start time");
+            if (t != c.t0) msg::warning("Barber_Cusham: dt = 0 and beyond the start time");
             rate = implicitRate(c, in, radii, stored) * length;
             return;
         }
