@@ -23,8 +23,9 @@ public:
     using Ordered = std::multimap<Coordinate, OstrelBase*>;
     using Entry = std::pair<Coordinate, OstrelBase*>;
 
-    /// The side of a cell (cm): about the search radius of the models that ask.
-    static constexpr double cellSize = 1;
+    /// The side of a cell (cm): twice the search radius of the models that ask, so that a query
+    /// visits 8 to 27 cells and reads few of them from far in memory.
+    static constexpr double cellSize = 2;
     /// A box of more cells than this is searched in order instead.
     static constexpr std::int64_t largestCellSearch = 4096;
 

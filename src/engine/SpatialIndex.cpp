@@ -104,11 +104,18 @@ void Database::getPositionsInsideBox(Time t, const Coordinate& low, const Coordi
 void Database::getPositionsWithinRadius(Time t, const Coordinate& centre, double radius,
                                         Positions& out) {
     updateAll(t);
+    const Coordinate low = centre - State(radius);
+    const Coordinate high = centre + State(radius);
+    auto within = [&](const Coordinate& p) { return (p - centre).length() < radius; };
+    const bool small =
+        framework().positions.visitCells(low, high, [&](const PositionIndex::Entry& entry) {
+            if (entry.second->evaluateTime(t) && within(entry.first)) out.insert(entry);
+        });
+    if (small) return;
     Positions box;
-    collectBox(t, centre - State(radius), centre + State(radius), box);
+    collectBox(t, low, high, box);
     for (const auto& entry : box) {
-        const Coordinate difference = entry.first - centre;
-        if (difference.length() < radius) out.insert(entry);
+        if (within(entry.first)) out.insert(entry);
     }
 }
 
