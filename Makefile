@@ -10,7 +10,7 @@ CMAKE_OPTIONS ?=
 SOURCES = $(shell find $(wildcard src tests bench fuzz) -name '*.cpp' -o -name '*.h')
 CTEST = ctest --parallel $(JOBS) --output-on-failure --no-tests=error
 
-.PHONY: all test sanitize demo bench fuzz format check-format clean
+.PHONY: all test clang sanitize demo bench fuzz format check-format clean
 
 all:
 	@scripts/install-packages.sh build
@@ -22,6 +22,14 @@ test:
 	cmake --preset release -DOSTREL_TESTS=ON $(CMAKE_OPTIONS)
 	cmake --build build --parallel $(JOBS)
 	$(CTEST) --test-dir build
+
+# Everything, tests included, built with Clang as well: it warns of things that GCC lets pass.
+clang:
+	@scripts/install-packages.sh build test fuzz
+	cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DOSTREL_TESTS=ON $(CMAKE_OPTIONS)
+	cmake --build build-clang --parallel $(JOBS)
+	$(CTEST) --test-dir build-clang
 
 sanitize:
 	@scripts/install-packages.sh build test
@@ -63,4 +71,4 @@ check-format:
 	@clang-format-14 --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf build build-sanitize build-fuzz out
+	rm -rf build build-clang build-sanitize build-fuzz out

@@ -11,22 +11,23 @@ const Unit& centimetres() { return UnitRegistry::getUnit(Name("cm")); }
 
 template <class T, bool I>
 OstrelConstant<T, I>::OstrelConstant(Name name, OstrelBase* parent, const Unit& unit,
-                                     Time startTime) requires(!isPosition)
+                                     Time startTime) requires(!std::is_same_v<T, Coordinate>)
     : OstrelBase(name, parent, unit, startTime) {}
 
 template <class T, bool I>
 OstrelConstant<T, I>::OstrelConstant(Name name, OstrelBase* parent, const T& value,
-                                     const Unit& unit, Time startTime) requires(!isPosition)
+                                     const Unit& unit,
+                                     Time startTime) requires(!std::is_same_v<T, Coordinate>)
     : OstrelBase(name, parent, unit, startTime), value_(value) {}
 
 template <class T, bool I>
 OstrelConstant<T, I>::OstrelConstant(Name name, OstrelBase* parent, Time startTime,
-                                     Time endTime) requires(isPosition)
+                                     Time endTime) requires(std::is_same_v<T, Coordinate>)
     : OstrelBase(name, parent, centimetres(), startTime, endTime) {}
 
 template <class T, bool I>
 OstrelConstant<T, I>::OstrelConstant(Name name, OstrelBase* parent, const T& value,
-                                     Time startTime) requires(isPosition)
+                                     Time startTime) requires(std::is_same_v<T, Coordinate>)
     : OstrelBase(name, parent, centimetres(), startTime), value_(value) {}
 
 template <class T, bool I>

@@ -18,17 +18,19 @@ template <class T, bool Interpolatable = is_interpolatable_v<T>>
 class OstrelConstant final : public OstrelBase {
     static constexpr bool isNumber = std::is_same_v<T, double>;
     static constexpr bool isPosition = std::is_same_v<T, Coordinate>;
+    // The constructors' constraints spell out the test: some compilers cannot match a definition
+    // outside the class whose constraint names a member.
 
 public:
     OstrelConstant(Name name, OstrelBase* parent, const Unit& unit,
-                   Time startTime) requires(!isPosition);
+                   Time startTime) requires(!std::is_same_v<T, Coordinate>);
     OstrelConstant(Name name, OstrelBase* parent, const T& value, const Unit& unit,
-                   Time startTime) requires(!isPosition);
+                   Time startTime) requires(!std::is_same_v<T, Coordinate>);
     OstrelConstant(Name name, OstrelBase* parent, Time startTime,
-                   Time endTime) requires(isPosition);
+                   Time endTime) requires(std::is_same_v<T, Coordinate>);
     /// The form that main uses for "origin", which has no parent.
     OstrelConstant(Name name, OstrelBase* parent, const T& value,
-                   Time startTime) requires(isPosition);
+                   Time startTime) requires(std::is_same_v<T, Coordinate>);
     OstrelConstant(OstrelBase* parent, Time t, const OstrelConstant& source);
 
     std::string getType() const override {

@@ -54,12 +54,14 @@ OstrelBase* OstrelDerivative<T, I>::createAcopy(OstrelBase* parent, Time t) cons
 }
 
 template <class T, bool I>
-T OstrelDerivative<T, I>::valueAt_(Time t) requires(hasValue) {
+template <class Value>
+Value OstrelDerivative<T, I>::valueAt_(Time t) {
+    static_assert(!std::is_same_v<Value, bool>, "a truth value has no model function of its own");
     guardStack();
     if (cached_ && std::abs(lastTime_ - t) < timeTolerance) return lastValue_;
     const std::size_t predictions = getPredictorSize();
     DerivativeBase& function = rateCalculator();
-    T value{};
+    Value value{};
     function.calculate(t, value);
     if constexpr (I) {
         if (OstrelBase* factor = multiplier()) {
@@ -132,7 +134,8 @@ void OstrelDerivative<T, I>::get(Time t, const Coordinate& position, double& out
 }
 
 template <class T, bool I>
-T OstrelDerivative<T, I>::rateAt_(Time t) requires(I) {
+template <class Value>
+Value OstrelDerivative<T, I>::rateAt_(Time t) {
     const Time t1 = std::max(getStartTime(), t - rateInterval / 2);
     Time t2 = t1 + rateInterval;
     const Time wall = OstrelTimeDriven::getWallTime(t2);
@@ -143,9 +146,9 @@ T OstrelDerivative<T, I>::rateAt_(Time t) requires(I) {
             t2 = t;
         }
     }
-    T a{};
+    Value a{};
     get(t1, a);
-    T b{};
+    Value b{};
     get(t2, b);
     if constexpr (isPosition) {
         return (b - a) / State(t2 - t1);
@@ -173,8 +176,8 @@ void OstrelDerivative<T, I>::getRate(Time t, Coordinate& out) {
 }
 
 template <class T, bool I>
-void OstrelDerivative<T, I>::findTime(const T& target, Time& time, Time lower,
-                                      Time upper) requires(I) {
+template <class Value>
+void OstrelDerivative<T, I>::findTime(const Value& target, Time& time, Time lower, Time upper) {
     if (!evaluateTime(lower)) lower = getStartTime();
     if (!evaluateTime(time)) {
         msg::error("OstrelDerivative::getTime: seed outside time boundaries of object");
@@ -185,10 +188,10 @@ void OstrelDerivative<T, I>::findTime(const T& target, Time& time, Time lower,
     }
     // A holds the lower value, B the upper one.
     Time tA = lower;
-    T a{};
+    Value a{};
     get(tA, a);
     Time tB = upper;
-    T b{};
+    Value b{};
     get(tB, b);
     if (a > b) {
         std::swap(tA, tB);
@@ -205,7 +208,7 @@ void OstrelDerivative<T, I>::findTime(const T& target, Time& time, Time lower,
             write(std::cout, a);
             msg::error("OstrelDerivative::getTime: target is out of bounds for " + getName());
         }
-        T m{};
+        Value m{};
         get(tm, m);
         if (m > b || m < a) {
             msg::error("OstrelDerivative::getTime: more than one solution for " + getName());

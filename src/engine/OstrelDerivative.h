@@ -17,7 +17,6 @@ template <class T, bool Interpolatable = is_interpolatable_v<T>>
 class OstrelDerivative final : public OstrelDynamic {
     static constexpr bool isNumber = std::is_same_v<T, double>;
     static constexpr bool isPosition = std::is_same_v<T, Coordinate>;
-    static constexpr bool hasValue = !std::is_same_v<T, bool>;
 
 public:
     OstrelDerivative(Name name, OstrelBase* parent, std::string_view function, const Unit& unit,
@@ -42,10 +41,17 @@ public:
     OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
 
 private:
+    // Member templates, with Value always T: an explicit instantiation of the class makes every
+    // ordinary member for every kind of value, but a member template only where it is called,
+    // which is for the kinds that have a value (valueAt_) or can be interpolated (the others).
+
     /// The value at t, from the cache when it holds t.
-    T valueAt_(Time t) requires(hasValue);
-    T rateAt_(Time t) requires(Interpolatable);
-    void findTime(const T& target, Time& time, Time lower, Time upper) requires(Interpolatable);
+    template <class Value = T>
+    Value valueAt_(Time t);
+    template <class Value = T>
+    Value rateAt_(Time t);
+    template <class Value = T>
+    void findTime(const Value& target, Time& time, Time lower, Time upper);
 
     bool cached_ = false;  // whether lastValue_ holds anything
     Time lastTime_ = -1;

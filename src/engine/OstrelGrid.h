@@ -36,6 +36,7 @@ public:
 
     /// Enters or replaces the value at exactly that point.
     void set(const Coordinate& position, double value);
+    using OstrelBase::set;
     void setInterpolationMethod(std::string_view name);
     const std::map<Coordinate, double>& getTable() const { return values_; }
     Method interpolationMethod() const { return method_; }

@@ -100,7 +100,7 @@ void OstrelStochastic<V, D>::reportSeed() const {
 }
 
 template <class V, class D>
-void OstrelStochastic<V, D>::useCache(double step) requires(!isPosition) {
+void OstrelStochastic<V, D>::useCache(double step) requires(!std::is_same_v<V, Coordinate>) {
     if (!cache_) {
         cache_ = std::make_unique<std::map<std::int64_t, Cached>>();
     } else if (!cache_->empty()) {
@@ -142,7 +142,7 @@ double OstrelStochastic<V, D>::draw() {
 
 // The cached integer is averaged in whole numbers, the quotient truncated toward zero.
 template <class V, class D>
-std::int32_t OstrelStochastic<V, D>::drawWhole() requires(isInteger) {
+std::int32_t OstrelStochastic<V, D>::drawWhole() requires(std::is_same_v<V, int>) {
     std::int64_t sum = distribution_(randomState().generator);
     const std::int32_t n = sampleCount();
     for (std::int32_t i = 1; i < n; ++i) sum += distribution_(randomState().generator);

@@ -110,7 +110,7 @@ public:
     OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
 
     /// Keeps one value for each step of that length (day); below 1e-5 one value for good.
-    void useCache(double step) requires(!isPosition);
+    void useCache(double step) requires(!std::is_same_v<Value, Coordinate>);
 
     double firstParameter() const { return firstParameter_; }
     double secondParameter() const { return secondParameter_; }
@@ -123,7 +123,7 @@ public:
 private:
     std::int32_t sampleCount();
     double draw();
-    std::int32_t drawWhole() requires(isInteger);
+    std::int32_t drawWhole() requires(std::is_same_v<Value, int>);
     Coordinate drawPosition();
     double answer(Time t, bool timed);
     std::int64_t cacheKey(Time t) const;

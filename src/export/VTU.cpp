@@ -1,5 +1,7 @@
 #include "export/VTU.h"
 
+#include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -319,9 +321,7 @@ void VTU::addData(Time t, Ring& ring, OstrelBase& object) {
     }
 }
 
-void terminateRoutineSoilModel() {
-    // Zududer::terminate() goes here once the routine-based soil model is part of the program.
-}
+void terminateRoutineSoilModel() { Zududer::terminate(); }
 
 namespace {
 

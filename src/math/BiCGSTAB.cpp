@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/Messages.h"
+#include "tools/Signals.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -102,6 +103,7 @@ void solvePlain(const FlatRows<Column>& a, const double* b, double* x, const Bou
     }
     std::uint64_t k = 0;
     while (maxit > 0 && std::sqrt(rr) > bound.residual) {
+        pollSignals();  // a solve of a large mesh can take many seconds
         const double vr = a.multiplyDot(p, v, rHat);
         if (std::abs(vr) < bound.product) breakDownAt(lineV);
         if (std::abs(rho) < bound.rho) {
@@ -227,6 +229,7 @@ void solvePreconditioned(const SparseMatrix& A, const double* b, double* x, cons
     while (maxit > 0) {
         if (std::isnan(normR)) break;  // fails on the true residual
         if (normR <= bound.residual) return;
+        pollSignals();  // a solve of a large mesh can take many seconds
         double rho = 0.0;
         for (std::size_t i = 0; i < n; ++i) rho += rHat[i] * r[i];
         if (std::abs(rho) < bound.rho) {

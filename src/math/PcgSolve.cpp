@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/Messages.h"
+#include "tools/Signals.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -108,6 +109,7 @@ void Pcg::solve(const SparseSymmetricMatrix& A, const std::valarray<double>& b,
     std::uint64_t k = 0;
     double r2 = 0.0;
     while (rho > bound && k < maxit) {
+        pollSignals();  // a solve of a large mesh can take many seconds
         const double pq = SparseSymmetricMatrix::multiply(a, p, q, p);
         // A vanishing curvature leaves no step to take: the solve has broken down.
         if (pq == 0) notConverged(a, bs, xs, r, q, k, r2);

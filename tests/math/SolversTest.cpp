@@ -6,6 +6,7 @@
 #include "math/BiCGSTAB.h"
 #include "math/PcgSolve.h"
 #include "support/Expect.h"
+#include "tools/Signals.h"
 
 namespace ostrel {
 namespace {
@@ -167,6 +168,29 @@ TEST(Pcg, SolvesThePoissonSystemWithEachPreconditioner) {
             EXPECT_LT(relativeError(x, expected), 1e-8);
         }
     }
+}
+
+TEST(Solvers, ALongSolveAnswersAStopRequestedMeanwhile) {
+    const Stencil stencil{8, 0, 1};
+    const SparseSymmetricMatrix A = stencil.symmetric();
+    const std::valarray<double> b = stencil.times(knownSolution(A.size(), 1));
+    const auto solveWithStopPending = [&](auto solve) {
+        setExitRoutines({[] {}, [] { std::cerr << "[finalised]"; }});
+        pendingSignal = SIGTERM;  // as if it came during the solve
+        solve();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(solveWithStopPending([&] {
+                    std::valarray<double> x;
+                    Pcg::solve(A, b, x, 1e-20, 10000, Solvertype::Jacobi);
+                }),
+                testing::KilledBySignal(SIGABRT), "SigTerm:\\[finalised\\]$");
+    EXPECT_EXIT(solveWithStopPending([&] {
+                    std::valarray<double> x;
+                    BiCGSTAB::solve(stencil.general(), b, x, 1e-10, 1000,
+                                    Solvertype::Unpreconditioned);
+                }),
+                testing::KilledBySignal(SIGABRT), "SigTerm:\\[finalised\\]$");
 }
 
 // ---- BiCGSTAB, small cases worked by hand -----------------------------------------------------

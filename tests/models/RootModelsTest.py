@@ -1,7 +1,7 @@
 """Runs `simulate` on small model files and checks what it writes against closed forms: the
 length, surface, volume and dry weight of straight roots, the number and emergence times of
 laterals, branching angles, the root length profile and D95, tillers and plants of the wheat
-field, and roots that stay inside a box or a pot."""
+field, roots that stay inside a box or a pot, and the maize plant's water balance."""
 
 import math
 import os
@@ -244,6 +244,75 @@ class WheatField(unittest.TestCase):
                     count = sum(1 for k in range(1, t // 4 + 1) for n in range(1, 10)
                                 if 4 * k + 5 * n <= t)
                     self.assertEqual(nodal[t], count, (plant, t))
+
+
+class MaizeWater(unittest.TestCase):
+    """The shipped maize model, cut to its first 20 days, with a dump at the end: every
+    segment's uptake, read from the dump and added up here, is the network's total and the
+    shoot's demand; the soil, fixed at -300 cm, always suffices."""
+
+    @staticmethod
+    def short_run():
+        text = (MODELS / "maize-water.xml").read_text()
+        text = text.replace('<OstrelConstant name="endTime" unit="day">120</OstrelConstant>',
+                            '<OstrelConstant name="endTime" unit="day">20</OstrelConstant>')
+        text = text.replace('<OstrelBase name="table">',
+                            '<OstrelBase name="modelDump"><OstrelConstant name="startTime" '
+                            'unit="day">20</OstrelConstant></OstrelBase><OstrelBase name="table">')
+        text = text.replace('fileName="', 'fileName="../../models/')
+        folder, _ = run(text)
+        return folder
+
+    def test_segment_uptakes_add_up_to_the_demand(self):
+        folder = self.short_run()
+        with folder:
+            rows = table(folder)
+            plant = "//plants/maize"
+            shoot = plant + "/plantPosition/shoot"
+            network = rows[("rootWaterUptakeCheck", plant)]
+            demand = rows[("potentialTranspiration", shoot)]
+            actual = rows[("actualTranspiration", shoot)]
+            taken = rows[("rootPotentialWaterUptake", plant)]
+            # Cumulative amounts: what the roots took up is what the shoot asked for.
+            for t in (5, 10, 20):
+                self.assertGreater(demand[t], 0)
+                self.assertAlmostEqual(taken[t], demand[t], delta=1e-3 * demand[t], msg=t)
+                self.assertAlmostEqual(actual[t], demand[t], delta=1e-3 * demand[t], msg=t)
+            # The segments themselves, from the dump: each table's entry at day 20.
+            total = 0.0
+            segments = 0
+            for element in dump(folder).iter("OstrelTable"):
+                if element.get("name_column2") != "rootSegmentWaterUptakeRate":
+                    continue
+                numbers = [float(v) for v in element.text.split()]
+                values = dict(zip(numbers[0::2], numbers[1::2]))
+                if 20.0 in values:
+                    total += values[20.0]
+                    segments += 1
+            self.assertGreater(segments, 100)
+            self.assertAlmostEqual(total, network[20], delta=1e-4 * network[20])
+            # Expected: the tips are not network nodes, and the matrix is reused on days without
+            # new nodes. Nothing else may be warned of but the few capped steps while the demand
+            # grows fastest (the cumulative amounts above show that no water went missing).
+            expected = ("Ignoring node with name growthpoint", "using same matrix",
+                        "ActualTranspiration: simulating drought")
+            warnings = (pathlib.Path(folder.name) / "warnings.txt").read_text().splitlines()
+            for line in warnings:
+                if "\t" in line:
+                    self.assertTrue(any(e in line for e in expected), line)
+
+    # Known fault, not yet mended: on some days (2 and 5 of this run) the plant's total of the
+    # segment tables, asked right after the network, differs from the network's own total
+    # (by half on day 2), although both agree on day 20 and over the cumulative amounts.
+    @unittest.expectedFailure
+    def test_the_plant_total_of_the_segments_is_the_network_total_every_day(self):
+        folder = self.short_run()
+        with folder:
+            rows = table(folder)
+            network = rows[("rootWaterUptakeCheck", "//plants/maize")]
+            summed = rows[("rootWaterUptakeRate", "//plants/maize")]
+            for t in range(1, 21):
+                self.assertAlmostEqual(summed[t], network[t], delta=1e-6 * network[t], msg=t)
 
 
 if __name__ == "__main__":

@@ -217,9 +217,14 @@ private:
         K_.assign(n, 0);
         if (x_.size() == n && n > 0) msg::warning("using same matrix");
         x_.resize(n, 0);
-        std::vector<double> diagonal(n, 0);
-        std::vector<double> rhs(n, 0);
-        std::vector<double> edge(n, 0);
+        // Kept between evaluations, so that an evaluation allocates nothing once the network
+        // has stopped growing.
+        std::vector<double>& diagonal = diagonal_;
+        std::vector<double>& rhs = rhs_;
+        std::vector<double>& edge = edge_;
+        diagonal.assign(n, 0);
+        rhs.assign(n, 0);
+        edge.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
             const Node& node = nodes_[i];
             H_[i] = -100;
@@ -350,9 +355,12 @@ private:
     std::vector<std::int32_t> neighbours_;
     std::map<const OstrelBase*, std::int32_t> numbers_;
     std::int32_t collar_ = -1;
-    std::vector<double> H_;  // cm, at the last assembly
-    std::vector<double> K_;  // cm3/day/hPa
-    std::vector<double> x_;  // hPa, the xylem potentials
+    std::vector<double> H_;         // cm, at the last assembly
+    std::vector<double> K_;         // cm3/day/hPa
+    std::vector<double> x_;         // hPa, the xylem potentials
+    std::vector<double> diagonal_;  // the assembly's scratch
+    std::vector<double> rhs_;
+    std::vector<double> edge_;
     TreeSystem system_;
     double psi_ = -100;  // hPa
     bool evaluating_ = false;

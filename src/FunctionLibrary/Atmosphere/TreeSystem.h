@@ -22,17 +22,21 @@ public:
                   const std::vector<double>& diagonal, const std::vector<double>& rhs,
                   std::int32_t collar);
     /// Solves with `collarTerm` added to the collar's right-hand side.
-    void solve(double collarTerm, std::vector<double>& x) const;
+    void solve(double collarTerm, std::vector<double>& x);
 
 private:
-    void order(std::size_t n);
-    void eliminate(const std::vector<double>& diagonal, const std::vector<double>& rhs);
+    void order(const std::vector<std::int32_t>& neighbour, std::int32_t collar);
+    void eliminate(const std::vector<double>& edge, const std::vector<double>& diagonal,
+                   const std::vector<double>& rhs);
 
-    std::vector<std::int32_t> order_;  // every node after its neighbour; the collar first
-    std::vector<std::int32_t> neighbour_;
-    std::vector<double> edge_;
-    std::vector<double> pivot_;    // the diagonals after elimination
-    std::vector<double> reduced_;  // the right-hand sides after elimination, without the term
+    // Everything below is held in elimination order: position 0 is the collar, and every node
+    // comes after its neighbour towards the collar.
+    std::vector<std::int32_t> node_;    // the node at each position
+    std::vector<std::int32_t> parent_;  // the position of its neighbour; -1 for the collar
+    std::vector<double> edge_;          // the conductance of the edge to that neighbour
+    std::vector<double> pivot_;         // the diagonals after elimination
+    std::vector<double> reduced_;       // the right-hand sides after elimination, without the term
+    std::vector<double> solution_;
     std::int32_t collar_ = -1;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/OstrelDynamic.h"
 #include "engine/OstrelPoint.h"
 #include "tools/Messages.h"
+#include "tools/Signals.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -63,6 +64,7 @@ public:
             const std::size_t i = path.lowerBound(lastExamined_ + timeTolerance);
             if (i >= path.size()) return;
             if (!examine(t, i)) return;
+            pollSignals();  // catching up a long root makes many nodes
         }
     }
 

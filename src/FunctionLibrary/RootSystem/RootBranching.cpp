@@ -13,6 +13,7 @@
 #include "engine/OstrelBase.h"
 #include "engine/OstrelPoint.h"
 #include "tools/Messages.h"
+#include "tools/Signals.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -310,6 +311,7 @@ void RootBranches::generate(Time t) {
         lastBranchPosition_ = spatialShift_;
         timeShift_ = -1;
         spatialShift_ = -1;
+        pollSignals();  // catching up a long root makes many branches
     }
     lastGenerateTime_ = t;
 }

@@ -157,12 +157,13 @@ void Solute::calculate(double step) {
     for (std::size_t i = 0; i < n; ++i) conc[i] = xV_[i];
     soil::requireFinite(conc, "the solute concentration");
     // The balance follows every step, not only the steps that end on an output time.
-    soil::accumulateFluxes(grid_, mesh.Kode, mesh.SWidth, w.Q, Qc_, water_.vRoot, dt, fluxes_);
+    soil::accumulateFluxes(grid_, mesh.Kode, mesh.SWidth, water_.solvedQ, Qc_, water_.vRoot, dt,
+                           fluxes_);
 }
 
 void Solute::cbound_condition(double step) {
     (void)step;
-    const auto& Q = water_.w.Q;
+    const auto& Q = water_.solvedQ;
     for (std::size_t b = 0; b < grid_.boundaryNodes.size(); ++b) {
         const std::size_t n = grid_.boundaryNodes[b];
         // The mesh's codes: a ponded surface node is still treated as a surface node.

@@ -25,6 +25,7 @@ public:
     Solute(OstrelDynamic* owner, const Mesh& mesh, Watflow& water);
     ~Solute() override;
 
+    using DerivativeBase::calculate;
     /// One step of dt days on the water state that the water flow has just reached.
     void calculate(double dt);
     /// One record of "Balance.out" and the summary tables; count 0 is the reference at time 0.

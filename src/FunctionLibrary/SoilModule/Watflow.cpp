@@ -19,6 +19,7 @@ Watflow::Watflow(OstrelDynamic* owner, const Mesh& m)
     : DerivativeBase(owner),
       mesh(m),
       w(m.grid.numNodes),
+      solvedQ(m.grid.numNodes, 0.0),
       waterSink(m.grid.numNodes, 0.0),
       grid_(m.grid),
       A_(m.grid.numNodes),
@@ -86,6 +87,7 @@ Watflow::Watflow(OstrelDynamic* owner, const Mesh& m)
     w.thNew = w.thOld;
     w.conO = w.con;
     set_atmosphere(0);
+    solvedQ = w.Q;
 
     if (OstrelBase* mode = optional(*owner, "environment/dimensions/rootMatchingMode")) {
         std::string text;
@@ -119,7 +121,11 @@ struct PicardStep {
     void assemble(std::uint64_t iter) { f.assemble(dt, iter); }
     void atmosphere() { f.set_atmosphere(t); }
     void shift(bool explicitMode) { f.shift_boundary_condition(explicitMode); }
-    void fixHeads() { f.dirichlet(); }
+    void fixHeads() {
+        f.dirichlet();
+        // Only now are the codes of this iteration known; the storage is added to the system.
+        if (soil::anchorSaturatedColumn(w)) f.addStorage(dt);
+    }
     void solve() { f.solve(); }
     bool converged() {
         return w.hNew.empty() || soil::picardConverged(w, Watflow::tolTh, Watflow::tolH);
@@ -187,7 +193,16 @@ void Watflow::assemble(double dt, std::uint64_t iter) {
     A_.vectorMultiply(hV_, rV_);
     for (std::size_t i = 0; i < n; ++i) product_[i] = rV_[i];
     soil::finishWaterSystem(w, grid_.quarterVolume, product_, dt, storage_);
+    solvedQ = w.Q;
     for (std::size_t i = 0; i < n; ++i) A_.addToSlot(diagonalSlots_[i], storage_[i]);
+}
+
+void Watflow::addStorage(double dt) {
+    for (std::size_t i = 0; i < grid_.numNodes; ++i) {
+        const double s = grid_.quarterVolume[i] * w.cap[i] / dt;
+        A_.addToSlot(diagonalSlots_[i], s);
+        w.rhs[i] += s * w.hNew[i];
+    }
 }
 
 void Watflow::dirichlet() {

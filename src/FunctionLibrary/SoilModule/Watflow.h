@@ -19,6 +19,7 @@ class Watflow final : public DerivativeBase {
 public:
     Watflow(OstrelDynamic* owner, const Mesh& mesh);
 
+    using DerivativeBase::calculate;
     /// One step from tOld to t = tOld + dt; dt, t and dtOpt shrink when the iteration fails.
     void calculate(std::uint64_t& iterCum, std::uint64_t maxIt, double& t, double& dt, double dtMin,
                    double& dtOpt, double dtOld, double tOld, std::uint64_t step);
@@ -27,6 +28,10 @@ public:
 
     const Mesh& mesh;
     soil::WaterState w;
+    /// The boundary fluxes that the last solve balanced (cm3/day). `w.Q` is updated to the
+    /// weather of the next step when a step ends; the solute and the balance of the step that
+    /// has just been taken need the fluxes that moved its water.
+    std::vector<double> solvedQ;
     std::vector<double> waterSink;  // 1/day; no roots are coupled, so it stays 0
     std::uint64_t iterationCount = 0;
     double rTop = 0, cPrec = 0, cht = 0, crt = 0, hCritA = -1e6, vRoot = 0;
@@ -37,6 +42,8 @@ public:
     /// The pieces of one Picard iteration.
     void assemble(double dt, std::uint64_t iter);
     void dirichlet();
+    /// Adds the lumped storage of the present capacities to the assembled system.
+    void addStorage(double dt);
     void solve();
     double getscaling(double theta) const;
     /// Root water uptake between t0 and t1 as a sink per node (cm3 per cm3 of soil):

@@ -11,6 +11,7 @@
 #include "engine/OstrelDerivative.h"
 #include "support/Expect.h"
 #include "support/TreeFixture.h"
+#include "tools/TimeConversion.h"
 
 namespace ostrel {
 namespace {
@@ -42,16 +43,57 @@ protected:
     OstrelBase* stand_ = nullptr;
 };
 
+/// FAO-56 eq. 7, kPa, and eq. 11, kPa: the paper's own equations, for its worked examples.
+double faoPressure(double altitude) {
+    return 101.3 * std::pow((293 - 0.0065 * altitude) / 293, 5.26);
+}
+double faoSaturation(double celsius) {
+    return 0.6108 * std::exp(17.27 * celsius / (celsius + 237.3));
+}
+
+/// FAO-56 radiation, step by step as the paper does it: eqs. 21 to 25 (Ra), 34 (N), 35 (Rs),
+/// 37 (Rso), 38 (Rns), 39 (Rnl, kPa and the mean of the fourth powers of Tmax and Tmin in K).
+struct FaoRadiation {
+    double ra, daylight, rs, rso, rns, rnl, rn;
+};
+FaoRadiation faoRadiation(double latitude, int dayOfYear, double sunshine, double tmax, double tmin,
+                          double ea, double altitude, double albedo = 0.23) {
+    const double pi = 3.14159265358979;
+    const double phi = latitude * pi / 180;
+    const double dr = 1 + 0.033 * std::cos(2 * pi / 365 * dayOfYear);
+    const double delta = 0.409 * std::sin(2 * pi / 365 * dayOfYear - 1.39);
+    const double ws = std::acos(-std::tan(phi) * std::tan(delta));
+    FaoRadiation r{};
+    r.ra = 24 * 60 / pi * 0.0820 * dr *
+           (ws * std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::sin(ws));
+    r.daylight = 24 / pi * ws;
+    r.rs = (0.25 + 0.5 * sunshine / r.daylight) * r.ra;
+    r.rso = (0.75 + 2e-5 * altitude) * r.ra;
+    r.rns = (1 - albedo) * r.rs;
+    const double sigmaT4 = 4.903e-9 * (std::pow(tmax + 273.16, 4) + std::pow(tmin + 273.16, 4)) / 2;
+    r.rnl = sigmaT4 * (0.34 - 0.14 * std::sqrt(ea)) * (1.35 * r.rs / r.rso - 0.35);
+    r.rn = r.rns - r.rnl;
+    return r;
+}
+
 // FAO-56 example 2: at 1800 m the pressure is 81.8 kPa.
 TEST_F(WeatherTest, PressureFallsWithAltitudeAsInTheWorkedExample) {
+    EXPECT_NEAR(faoPressure(1800), 81.8, 0.05);  // the published figure, from eq. 7
     weather("averageDailyTemperature", 20, "degreesC");
     weather("altitude", 1800);
-    EXPECT_NEAR(value(computed(stand_, "airPressure", "airPressure", "Pa")), 81800, 100);
+    EXPECT_NEAR(value(computed(stand_, "airPressure", "airPressure", "Pa")),
+                1000 * faoPressure(1800), 100);
 }
 
 // FAO-56 examples 3 and 5: Tmin 18, Tmax 25 degreesC give e0 2.064 and 3.168 kPa; with RHmax 82
-// and RHmin 54 %, e_a = 1.70 kPa; with RHmax alone 1.69 kPa.
+// and RHmin 54 %, e_a = 1.70 kPa (eq. 17); with RHmax alone 1.69 kPa (eq. 18). The program's
+// saturation curve is another fit than eq. 11, within 0.05 hPa here.
 TEST_F(WeatherTest, VapourPressuresAsInTheWorkedExamples) {
+    EXPECT_NEAR(faoSaturation(18), 2.064, 5e-4);
+    EXPECT_NEAR(faoSaturation(25), 3.168, 5e-4);
+    const double bothHumidities = (faoSaturation(18) * 0.82 + faoSaturation(25) * 0.54) / 2;
+    EXPECT_NEAR(bothHumidities, 1.70, 5e-3);
+    EXPECT_NEAR(faoSaturation(18) * 0.82, 1.69, 5e-3);
     weather("averageDailyTemperature", 21.5, "degreesC");
     weather("minTemperature", 18, "degreesC");
     weather("maxTemperature", 25, "degreesC");
@@ -59,16 +101,26 @@ TEST_F(WeatherTest, VapourPressuresAsInTheWorkedExamples) {
     weather("relativeHumidity", 68);
     OstrelBase* es = computed(stand_, "saturatedVaporPressure", "e_s", "hPa");
     OstrelBase* ea = computed(stand_, "actualVaporPressure", "e_a", "hPa");
-    EXPECT_NEAR(value(es), (20.64 + 31.68) / 2, 0.05);
-    EXPECT_NEAR(value(ea), 16.9, 0.1);  // RHmax alone: 0.82 e0(Tmin)
+    EXPECT_NEAR(value(es), 10 * (faoSaturation(18) + faoSaturation(25)) / 2, 0.05);
+    EXPECT_NEAR(value(ea), 10 * faoSaturation(18) * 0.82, 0.05);  // RHmax alone
     weather("minrelativeHumidity", 54);
     OstrelBase* both = computed(plain(origin(), "other"), "actualVaporPressure", "e_a", "hPa");
-    EXPECT_NEAR(value(both), 17.0, 0.1);
+    EXPECT_NEAR(value(both), 10 * bothHumidities, 0.05);
 }
 
 // FAO-56 example 11: Rio de Janeiro (22 deg 54' S) on 15 May, 220 hours of sunshine in the
 // month, Tmax 25.1, Tmin 19.1 degreesC, e_a 2.1 kPa: Rn = 7.6 MJ/m2/day (albedo 0.23).
 TEST_F(WeatherTest, NetRadiationAsInTheWorkedExample) {
+    // The paper's steps recomputed from its equations; each published figure to the digits
+    // printed: Ra 25.1, N 10.9 h, Rs 14.5, Rso 18.8, Rns 11.1, Rnl 3.5, Rn 7.6 MJ/m2/day.
+    const FaoRadiation rio = faoRadiation(-(22 + 54.0 / 60), 135, 220.0 / 31, 25.1, 19.1, 2.1, 0);
+    EXPECT_NEAR(rio.ra, 25.1, 0.05);
+    EXPECT_NEAR(rio.daylight, 10.9, 0.05);
+    EXPECT_NEAR(rio.rs, 14.5, 0.05);
+    EXPECT_NEAR(rio.rso, 18.8, 0.05);
+    EXPECT_NEAR(rio.rns, 11.1, 0.05);
+    EXPECT_NEAR(rio.rnl, 3.5, 0.05);
+    EXPECT_NEAR(rio.rn, 7.6, 0.05);
     date(15, 5);
     weather("averageDailyTemperature", 22.1, "degreesC");
     weather("minTemperature", 19.1, "degreesC");
@@ -77,7 +129,8 @@ TEST_F(WeatherTest, NetRadiationAsInTheWorkedExample) {
     weather("actualDurationofSunshine", 220.0 / 31);
     weather("albedoCrop", 0.23);
     number(stand_, "actualVaporPressure", 21);
-    EXPECT_NEAR(value(computed(stand_, "netRadiation", "Radiation", "MJ/m2/day")), 7.6, 0.1);
+    // The program, from the same inputs, within 0.1 of the recomputed figure.
+    EXPECT_NEAR(value(computed(stand_, "netRadiation", "Radiation", "MJ/m2/day")), rio.rn, 0.1);
 }
 
 // At 80 deg N the sun does not rise on 21 December: Ra = 0, and the day counts as sunless
@@ -100,6 +153,37 @@ TEST_F(WeatherTest, PolarNightAndDayGiveNumbers) {
 // FAO-56 example 18: Brussels (50 deg 48' N, 100 m) on 6 July, Tmax 21.5, Tmin 12.3 degreesC,
 // RHmax 84, RHmin 63 %, u2 2.078 m/s, 9.25 hours of sunshine: ETo = 3.9 mm/day.
 TEST_F(WeatherTest, GrassReferenceAsInTheWorkedExample) {
+    // The paper's steps recomputed: e0(Tmax) 2.564, e0(Tmin) 1.431, es 1.997, ea 1.409 kPa
+    // (eq. 17), slope 0.122 kPa/degreesC (eq. 13), P 100.1 kPa, gamma 0.0666 kPa/degreesC,
+    // u2 2.078 m/s from 10 km/h at 10 m (eq. 47), day 187, Ra 41.09, N 16.1 h, Rs 22.07,
+    // Rso 30.90, Rns 17.00, Rnl 3.71, Rn 13.28 MJ/m2/day, G 0, ETo 3.9 mm/day (eq. 6).
+    const double tmean = (21.5 + 12.3) / 2;
+    const double es = (faoSaturation(21.5) + faoSaturation(12.3)) / 2;
+    const double ea = (faoSaturation(12.3) * 0.84 + faoSaturation(21.5) * 0.63) / 2;
+    const double slope = 4098 * faoSaturation(tmean) / std::pow(tmean + 237.3, 2);
+    const double gamma = 0.665e-3 * faoPressure(100);
+    const double u2 = 10 / 3.6 * 4.87 / std::log(67.8 * 10 - 5.42);
+    EXPECT_NEAR(faoSaturation(21.5), 2.564, 5e-4);
+    EXPECT_NEAR(faoSaturation(12.3), 1.431, 5e-4);
+    EXPECT_NEAR(es, 1.997, 5e-4);
+    EXPECT_NEAR(ea, 1.409, 5e-4);
+    EXPECT_NEAR(slope, 0.122, 5e-4);
+    EXPECT_NEAR(faoPressure(100), 100.1, 0.05);
+    EXPECT_NEAR(gamma, 0.0666, 5e-5);
+    EXPECT_NEAR(u2, 2.078, 5e-4);
+    EXPECT_EQ(TimeConversion::dayOfYear(6, 7), 187);
+    const FaoRadiation brussels = faoRadiation(50 + 48.0 / 60, 187, 9.25, 21.5, 12.3, ea, 100);
+    EXPECT_NEAR(brussels.ra, 41.09, 0.005);
+    EXPECT_NEAR(brussels.daylight, 16.1, 0.05);
+    EXPECT_NEAR(brussels.rs, 22.07, 0.005);
+    EXPECT_NEAR(brussels.rso, 30.90, 0.005);
+    EXPECT_NEAR(brussels.rns, 17.00, 0.005);
+    EXPECT_NEAR(brussels.rnl, 3.71, 0.005);
+    EXPECT_NEAR(brussels.rn, 13.28, 0.005);
+    const double eto =
+        (0.408 * slope * brussels.rn + gamma * 900 / (tmean + 273) * u2 * (es - ea)) /
+        (slope + gamma * (1 + 0.34 * u2));
+    EXPECT_NEAR(eto, 3.9, 0.05);  // mm/day
     date(6, 7);
     weather("averageDailyTemperature", 16.9, "degreesC");
     weather("minTemperature", 12.3, "degreesC");
@@ -127,7 +211,7 @@ TEST_F(WeatherTest, GrassReferenceAsInTheWorkedExample) {
     OstrelBase* et =
         computed(stand_, "evaporation", "Grass_reference_evapotranspiration", "cm/day");
     text(et, "mode", "evaporation");
-    EXPECT_NEAR(value(et), 0.39, 0.005);  // cm/day
+    EXPECT_NEAR(value(et), eto / 10, 0.005);  // cm/day
 }
 
 /// Fixed inputs for the six equations, each checked against its formula.

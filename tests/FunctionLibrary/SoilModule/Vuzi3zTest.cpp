@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,16 +20,21 @@
 namespace ostrel {
 namespace {
 
-/// A head field at rest: h + vertical = const.
+/// A head field at rest (h + vertical = level) or, with `uniform`, the same head everywhere.
 class RestingHead final : public OstrelBase {
 public:
-    RestingHead(OstrelBase* parent, double level)
-        : OstrelBase(Name("initialHydraulicHead"), parent, Unit("cm"), 0), level_(level) {}
+    RestingHead(OstrelBase* parent, double level, bool uniform)
+        : OstrelBase(Name("initialHydraulicHead"), parent, Unit("cm"), 0),
+          level_(level),
+          uniform_(uniform) {}
     using OstrelBase::get;
-    void get(Time, const Coordinate& p, double& out) override { out = level_ - p.y; }
+    void get(Time, const Coordinate& p, double& out) override {
+        out = uniform_ ? level_ : level_ - p.y;
+    }
 
 private:
     double level_;
+    bool uniform_;
 };
 
 /// Rain (cm/day) that falls at `rate` until `end` and at `after` from then on.
@@ -48,12 +54,14 @@ private:
 
 /// The column: 3 x 3 nodes across (the box widened by 1 cm), 22 layers of 1 cm.
 struct Column {
-    double rain = 0;           // cm/day
-    double headLevel = -2000;  // h + height (cm)
-    double Ks = 10;            // cm/day
-    double mineralRate = 0;    // 1/year
-    double stormEnd = 1e30;    // day; then no rain
-    double concentration = 1;  // umol/ml, initial
+    double rain = 0;                // cm/day
+    double headLevel = -2000;       // h + height (cm)
+    double Ks = 10;                 // cm/day
+    double mineralRate = 0;         // 1/year
+    double stormEnd = 1e30;         // day; then no rain
+    double concentration = 1;       // umol/ml, initial
+    bool uniformHead = false;       // the head is headLevel everywhere
+    double rainConcentration = -1;  // umol/ml; none when negative
 };
 
 class Vuzi3zTest : public TreeTest {
@@ -76,6 +84,9 @@ protected:
         auto* atmosphere = plain(env, "atmosphere");
         new Rain(atmosphere, c.rain, c.stormEnd, 0);
         number("evaporation", atmosphere, 0, "cm/day");
+        if (c.rainConcentration >= 0)
+            number("concentrationInPrecipitation", plain(origin(), "atmosphere"),
+                   c.rainConcentration, "umol/ml");
         auto* soilParameters = plain(env, "soil");
         auto* water = plain(soilParameters, "water");
         number("residualWaterContent", water, 0.05, "100%");
@@ -83,7 +94,7 @@ protected:
         number("vanGenuchten:alpha", water, 0.01);
         number("vanGenuchten:n", water, 2);
         number("saturatedConductivity", water, c.Ks);
-        new RestingHead(water, c.headLevel);
+        new RestingHead(water, c.headLevel, c.uniformHead);
         number("bulkDensity", soilParameters, 1.4);
         auto* nitrate = plain(soilParameters, "nitrate");
         number("concentration", nitrate, c.concentration);
@@ -238,6 +249,86 @@ TEST_F(Vuzi3zTest, MineralisedNitrogenEntersTheSoluteAsTheClosedFormSays) {
     const double expected = volume.back() * (N0 - N) / 14;
     EXPECT_GT(t, 2);
     EXPECT_NEAR(solute.back(), expected, 0.002 * expected);
+}
+
+// A storm of ten times Ks soaks the whole column; when it stops, every boundary carries a flux
+// (none at the top, free drainage at the bottom) and no node has any storage left. The soil
+// must then drain and desaturate instead of ending the run on a singular system.
+TEST_F(Vuzi3zTest, ASoakedColumnDrainsAfterTheStorm) {
+    Column c;
+    c.rain = 100;  // cm/day, for a day
+    c.Ks = 1;
+    c.stormEnd = 1;
+    c.headLevel = -30;
+    build(c);
+    steps(200);
+    const std::string balance = file("Balance.out");
+    const auto water = values(balance, "Water   [L3]   ");
+    const auto volume = values(balance, "Volume  [L3]   ");
+    ASSERT_GE(water.size(), 4u) << balance;
+    EXPECT_NEAR(water[1], 0.4 * volume[1], 1e-6 * volume[1]);  // saturated at the storm's end
+    for (std::size_t i = 2; i < water.size(); ++i) EXPECT_LT(water[i], water[i - 1]);
+    EXPECT_LT(values(balance, "WatBalR [%]  ")[0], 0.1);
+}
+
+/// The values of one point array of a field file, and the vertical of each point.
+std::vector<std::pair<double, double>> fieldProfile(const std::string& text,
+                                                    const std::string& name) {
+    std::vector<std::pair<double, double>> out;
+    std::istringstream in(text.substr(text.find("Name=\"Position\"")));
+    std::string line;
+    std::getline(in, line);
+    double x = 0, vertical = 0, z = 0;
+    while (in >> x >> vertical >> z) out.emplace_back(vertical, 0);
+    const auto at = text.find("Name=\"" + name + "\"");
+    std::istringstream values(text.substr(text.find('\n', at) + 1));
+    for (auto& point : out) values >> point.second;
+    return out;
+}
+
+// A front of solute enters a column in steady downward flow: rain of 0.5 cm/day carrying
+// 1 umol/ml falls on a column whose head is everywhere the one where K(h) is the rain, so the
+// water moves at q / theta everywhere. The profile must follow the closed form of the
+// one-dimensional advection-dispersion equation for a semi-infinite column whose inlet takes
+// a given solute flux (q c0 = q c - theta D dc/dz), with D = DL v + the diffusion through the
+// pores.
+TEST_F(Vuzi3zTest, SoluteFrontFollowsTheAdvectionDispersionClosedForm) {
+    const double q = 0.5, Ks = 10;
+    double lo = -1000, hi = -0.01;
+    for (int i = 0; i < 100; ++i) (mualem(0.5 * (lo + hi), Ks) > q ? hi : lo) = 0.5 * (lo + hi);
+    const double h = 0.5 * (lo + hi);
+    const double theta = 0.05 + 0.35 * std::pow(1 + std::pow(0.01 * -h, 2), -0.5);
+    Column c;
+    c.rain = q;
+    c.Ks = Ks;
+    c.headLevel = h;
+    c.uniformHead = true;
+    c.concentration = 0;
+    c.rainConcentration = 1;
+    build(c);
+    steps(90);
+    const std::string text = file("fem006.000.vtu");
+    ASSERT_FALSE(text.empty());
+    const double t = 6, v = q / theta, Dw = 0.1, DL = 1;
+    const double tau = std::pow(theta, 7.0 / 3) / (0.4 * 0.4);
+    const double D = DL * v + tau * Dw;
+    const auto closedForm = [&](double x) {
+        const double s = 2 * std::sqrt(D * t);
+        return 0.5 * std::erfc((x - v * t) / s) +
+               std::sqrt(v * v * t / (std::numbers::pi * D)) *
+                   std::exp(-(x - v * t) * (x - v * t) / (4 * D * t)) -
+               0.5 * (1 + v * x / D + v * v * t / D) * std::exp(v * x / D) *
+                   std::erfc((x + v * t) / s);
+    };
+    double worst = 0;
+    int compared = 0;
+    for (const auto& [vertical, conc] : fieldProfile(text, "concentration")) {
+        if (vertical < -15) continue;  // the free-draining bottom is no semi-infinite column
+        worst = std::max(worst, std::abs(conc - closedForm(-vertical)));
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_LT(worst, 0.02);
 }
 
 }  // namespace

@@ -47,6 +47,15 @@ void evaluateMaterial(WaterState& w, bool explicitMode) {
     }
 }
 
+bool anchorSaturatedColumn(WaterState& w) {
+    constexpr double belowSaturation = 1;  // cm
+    const std::size_t n = w.hNew.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (w.kode[i] > 0 || w.cap[i] > 0) return false;
+    for (std::size_t i = 0; i < n; ++i) w.cap[i] = capacity(w.hSat[i] - belowSaturation, w.soil[i]);
+    return n > 0;
+}
+
 void finishWaterSystem(WaterState& w, const std::vector<double>& lumpedVolume,
                        const std::vector<double>& r, double dt, std::vector<double>& storage) {
     const std::size_t n = w.hNew.size();

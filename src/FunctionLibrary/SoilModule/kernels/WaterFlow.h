@@ -6,6 +6,7 @@
 
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
 #include "FunctionLibrary/SoilModule/kernels/SoilGrid.h"
+#include "tools/Signals.h"
 
 namespace ostrel::soil {
 
@@ -31,6 +32,14 @@ struct WaterState {
 /// Start of a step: extrapolates the heads linearly over the new step (not at prescribed heads)
 /// and makes the end of the last step the start of this one. The first step keeps the start-up.
 void startWaterStep(WaterState& w, double dt, double dtOld, bool firstStep);
+
+/// A column that is saturated at every node while no node has a prescribed head has neither
+/// storage nor an anchor, and its Picard matrix is singular (a storm ends on a soaked column that
+/// drains at the bottom). Then each node's capacity becomes that of its curve 1 cm below
+/// saturation, so that the iteration can let the soil desaturate. The mixed form's storage term
+/// cancels at convergence, so the converged heads still conserve the water exactly. Returns true
+/// when it changed the capacities.
+bool anchorSaturatedColumn(WaterState& w);
 
 /// Conductivity at the head relaxed a tenth towards the previous iterate (or at the previous
 /// iterate when explicit); capacity and water content at the latest iterate (or the step's start).
@@ -95,6 +104,7 @@ std::uint64_t picardLoop(Step& step, std::uint64_t maxIt, std::uint64_t& iterCum
         step.shift(explicitMode);
         step.fixHeads();
         step.solve();
+        pollSignals();  // one soil step of a fine mesh may take longer than a second
         ++iter;
         ++iterCum;
         if (explicitMode || step.converged()) return iter;

@@ -1,0 +1,244 @@
+// The driver of the routine layer: start-up, one step, close.
+#include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "FunctionLibrary/SoilModule/SoilTree.h"
+#include "FunctionLibrary/SoilModule/Zududer/Outputs.h"
+#include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
+#include "FunctionLibrary/SoilModule/kernels/SoilVTK.h"
+#include "engine/OstrelBase.h"
+#include "tools/Messages.h"
+
+namespace ostrel::zududer {
+
+using soil::optional;
+using soil::required;
+
+RoutineLayer::RoutineLayer(OstrelBase& r, RootCoupling& c) : root(r), roots(c) {}
+
+namespace {
+
+double timeValue(OstrelBase& root, const char* path) {
+    double v = 0;
+    required(root, path).get(v);
+    return v;
+}
+
+void outvtk_new(RoutineLayer& l, double t) {
+    const auto& m = l.grid.mesh;
+    const auto& w = l.water.w;
+    const std::size_t n = m.numNodes;
+    SoilVTK::open(t, static_cast<int>(m.layout.nx), static_cast<int>(m.layout.ny),
+                  static_cast<int>(m.layout.nz), m.x.data(), m.y.data(), m.z.data());
+    SoilVTK::addArray("hydraulic_head", w.hNew.data());
+    SoilVTK::addArray("theta", w.thOld.data());
+    SoilVTK::addArray("concentration", l.solute.conc.data());
+    SoilVTK::addArray("soluteSink", l.sinks.casink.data());
+    SoilVTK::addArray("waterSink", l.sinks.sink.data());
+    SoilVTK::addArray("Q", w.Q.data());
+    SoilVTK::addArray("potmask", l.grid.potmask.data());
+    std::valarray<double> scratch(n);
+    for (std::size_t i = 0; i < n; ++i) scratch[i] = l.material.Ks[i];
+    SoilVTK::addArray("SaturatedConductivity", scratch);
+    for (std::size_t i = 0; i < n; ++i) scratch[i] = soil::conductivity(w.hNew[i], w.soil[i]);
+    SoilVTK::addArray("Conductivity", scratch);
+    OstrelBase& soilObject = required(l.root, "soil");
+    if (OstrelBase* temperature = soilObject.getChildren().existing(Name("soilTemperature"))) {
+        for (std::size_t i = 0; i < n; ++i)
+            temperature->get(t, Coordinate(m.x[i], m.z[i], m.y[i], false), scratch[i]);
+        SoilVTK::addArray("soilTemperature", scratch);
+    }
+    SoilVTK::close();
+}
+
+void printProfiles(RoutineLayer& l) {
+    const auto& w = l.water.w;
+    std::vector<double> no3(l.solute.conc.size());
+    for (std::size_t i = 0; i < no3.size(); ++i) no3[i] = l.solute.conc[i] * w.thOld[i];
+    const double t = l.clock.t;
+    cout(l, l.solute.conc, t, "conc ");
+    cout(l, w.thOld, t, "theta");
+    cout(l, no3, t, "no3  ");
+    cout(l, l.sinks.randiss, t, "miner");
+    cout(l, l.sinks.casink, t, "cSink");
+    cout(l, l.sinks.sink, t, "wSink ");
+}
+
+void flushAll(Balance& b) {
+    for (auto* f :
+         {&b.runInf, &b.vMean, &b.aLevel, &b.solute, &b.hMean, &b.cumQ, &b.balance, &b.aConc})
+        if (*f) (*f)->flush();
+}
+
+void startUp(RoutineLayer& l, double& time, double& dt) {
+    Balance& B = l.balance;
+    B.vMean = std::make_unique<OutputFile>("v_Mean.out");
+    B.aLevel = std::make_unique<OutputFile>("A_Level.out");
+    B.hMean = std::make_unique<OutputFile>("h_Mean.out");
+    B.cumQ = std::make_unique<OutputFile>("Cum_Q.out");
+    B.balance = std::make_unique<OutputFile>("Balance.out");
+    B.runInf = std::make_unique<OutputFile>("Run_Inf.out");
+    l.clock = Clock{};
+    l.water.iter = 5;
+    l.water.itcum = 0;
+
+    OstrelBase& root = l.root;
+    nodinfquorvel(root, l.grid, l.water, l.solute);
+    eleminquorvel(l.grid);
+    iadmake(l.grid.mesh, l.water.pattern);
+    const std::size_t n = l.grid.mesh.numNodes;
+    l.water.a.assign(n * RowPattern::rowCapacity, 0);
+    l.water.product.assign(n, 0);
+    l.water.storage.assign(n, 0);
+    l.sinks.sink.assign(n, 0);
+    l.sinks.csink.assign(n, 0);
+    l.sinks.casink.assign(n, 0);
+    l.sinks.rndiss.assign(n, 0);
+    l.sinks.randiss.assign(n, 0);
+    matinquorvel(root, l.grid, l.water, l.material);
+    auto& w = l.water.w;
+    setmatd(l.water, false);
+    w.thOld = w.thNew;
+    w.conO = w.con;
+    set_atmosphere(time, l.grid, l.water, l.boundary, true);
+
+    Clock& c = l.clock;
+    dt = 0.001;
+    c.pdt = timeValue(root, "simulationControls/outputParameters/defaults/timeInterval");
+    c.tprint = timeValue(root, "simulationControls/outputParameters/defaults/startTime");
+    required(root, "simulationControls/outputParameters/VTU/run").get(c.printvtu);
+    if (c.printvtu) {
+        if (OstrelBase* o = optional(root, "simulationControls/outputParameters/VTU/timeInterval"))
+            o->get(c.pdt);
+        if (OstrelBase* o = optional(root, "simulationControls/outputParameters/VTU/startTime"))
+            o->get(c.tprint);
+    }
+    if (!(c.pdt > 0) || !std::isfinite(c.pdt))
+        msg::error("Zududer::vuzi3z: the output time interval must be positive");
+    if (!(c.tprint > time)) c.tprint += c.pdt;
+    c.time = time;
+    bool wallIgnored = false;
+    dt = c.dt = getsoiltimestep(c, l.water.iter, wallIgnored);
+    c.t = time + dt;
+
+    msg::warning("Betdis_C:: not setting sink at time t=" + std::string("0"), 0);
+    l.roots.pushRootSurfaceValues(time, l.solute.conc, w.hOld, w.thOld);
+    l.roots.setWaterSink(time, c.t, l.grid.mesh.nodeVolume, l.sinks.sink);
+    l.roots.setSoluteSink(time, c.t, l.solute.conc, l.grid.mesh.nodeVolume, l.sinks.csink);
+
+    cheminquorvel(root, l.grid, l.solute);
+    chinit(l.grid, l.water, l.solute, dt);
+    c.dtmaxc = l.solute.coeffs.dtMaxC;
+
+    B.solute = std::make_unique<OutputFile>("Solute.out");
+    B.aConc = std::make_unique<OutputFile>("aConc.out");
+    solinf(l, 0, false, time, dt);
+    *B.aConc << "average solute concentration (umol/cm3 soil water), water content (cm3/cm3), "
+                "NO3 content (umol/cm3), Mineralization (umol/cm3), caSink (umol/cm3), "
+                "wSink(cm3/cm3) per soil layer \n\n";
+    if (c.printvtu) {
+        SoilVTK::openPVD();
+        outvtk_new(l, 0);
+    }
+    subreg(l, 0, 0, w.thOld);
+    l.open = true;
+}
+
+void step(RoutineLayer& l, double& time, double& dt) {
+    Clock& c = l.clock;
+    auto& w = l.water.w;
+    c.time = time;
+    l.roots.pushRootSurfaceValues(time, l.solute.conc, w.hOld, w.thOld);
+    bool wallIgnored = false;
+    c.dt = getsoiltimestep(c, l.water.iter, wallIgnored);
+    if (wallIgnored)
+        msg::warning(
+            "Zududer::getSoilTimeStep:: wall time before lastTime, this is bad - ignoring wall "
+            "time.",
+            0);
+    c.t = time + c.dt;
+    l.roots.setWaterSink(time, c.t, l.grid.mesh.nodeVolume, l.sinks.sink);
+    l.roots.setSoluteSink(time, c.t, l.solute.conc, l.grid.mesh.nodeVolume, l.sinks.csink);
+    soil::requireFinite(l.sinks.sink, "the water sink of the roots");
+    soil::requireFinite(l.sinks.csink, "the solute sink of the roots");
+    watflow(l.grid, l.water, l.boundary, c, l.sinks, l.balance.runInf.get());
+    // The water step may have shortened the step: whether it ends on a print time is known now.
+    c.print = 0.001 * c.dt > std::abs(c.tprint - c.t);
+
+    mineralisationyang1994(l.root, l.grid, l.sinks, c.dt, w.hOld);
+    double largest = -INFINITY;
+    for (double r : l.sinks.rndiss)
+        if (!std::isnan(r)) largest = std::max(largest, r);
+    if (largest > 0)
+        msg::error(
+            "Zududer::vuzi3z: yang`s model calculated net immobilization instead of "
+            "mineralisation, but vuzi3z can not handle that.");
+    auto& k = l.sinks;
+    k.casink = k.csink;
+    k.ratemineralisation = 0;
+    for (std::size_t i = 0; i < k.rndiss.size(); ++i) {
+        k.randiss[i] = k.rndiss[i] / 14;
+        k.csink[i] += k.rndiss[i] / 14;
+        k.ratemineralisation += k.rndiss[i];
+    }
+    k.cummineralisation += k.ratemineralisation * c.dt;
+
+    solute_transport(l.grid, l.water, l.boundary, l.sinks, l.solute, c.dt);
+    c.dtmaxc = l.solute.coeffs.dtMaxC;
+    tlinf(l, c.print);
+    solinf(l, 1, c.print, c.t, c.dt);
+    if (c.print) {
+        if (c.printvtu) outvtk_new(l, c.t);
+        subreg(l, c.t, c.plevel, w.thNew);
+        printProfiles(l);
+        alinf(l);
+        ++c.plevel;
+        c.tprint += c.pdt;
+    }
+    // A print time that a step passed without ending on it is not waited for.
+    while (c.tprint < c.t - 0.001 * c.dt) c.tprint += c.pdt;
+    l.roots.pushRootSurfaceValues(c.t, l.solute.conc, w.hNew, w.thNew);
+    time = c.t;
+    c.time = c.t;
+    dt = c.dt;
+    ++c.tlevel;
+    c.dtold = c.dt;
+    flushAll(l.balance);
+}
+
+}  // namespace
+
+void RoutineLayer::vuzi3z(double& time, double& dt, int mode) {
+    switch (mode) {
+        case 0:
+            startUp(*this, time, dt);
+            return;
+        case 1:
+            step(*this, time, dt);
+            return;
+        case 2: {
+            open = false;
+            if (clock.printvtu) SoilVTK::closePVD();
+            Balance& b = balance;
+            for (auto* f : {&b.runInf, &b.vMean, &b.aLevel, &b.solute, &b.hMean, &b.cumQ,
+                            &b.balance, &b.aConc, &boundary.trace})
+                if (*f) (*f)->close();
+            return;
+        }
+        default:
+            msg::error("Error in calling vuzi3z. Unknown mode");
+    }
+}
+
+void RoutineLayer::closeQuietly() noexcept {
+    try {
+        vuzi3z(clock.time, clock.dt, 2);
+    } catch (...) {
+        // Closing during unwinding: a file that cannot be finished is left as it is.
+    }
+    open = false;
+}
+
+}  // namespace ostrel::zududer

@@ -1,0 +1,119 @@
+// Solute transport of the routine layer: two time levels of the Galerkin advection-dispersion
+// equations on the shared kernels, solved with BiCGSTAB. The Courant limit of the step binds the
+// next soil step.
+#include <algorithm>
+#include <cmath>
+#include <valarray>
+
+#include "FunctionLibrary/SoilModule/SoilTree.h"
+#include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
+#include "math/BiCGSTAB.h"
+
+namespace ostrel::zududer {
+
+namespace {
+
+/// Each call starts its stability extremes afresh: the step reports its own.
+void coefficients(const Grid& g, const std::vector<double>& h, const std::vector<double>& K,
+                  const std::vector<double>& theta, const std::vector<double>& thetaS, Solute& s,
+                  double dt) {
+    auto& c = s.coeffs;
+    soil::velocities(g.mesh, h, K, c);
+    soil::dispersion(theta, thetaS, s.soil, dt, s.settings, c);
+    c.peclet = c.courant = c.peCrMax = 0;
+    c.dtMaxC = 1e30;
+    soil::stability(g.mesh, theta, s.soil, dt, s.settings, c);
+    if (s.settings.upstreamWeighting) soil::upstreamFactors(g.mesh, c);
+    s.peclet = c.peclet;
+    s.courant = c.courant;
+    s.pecrmx = c.peCrMax;
+}
+
+}  // namespace
+
+void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
+    const auto& m = g.mesh;
+    const std::size_t n = m.numNodes;
+    s.coeffs = soil::TransportCoefficients(n, m.numTetra());
+    s.qc.assign(n, 0);
+    s.A = SparseMatrix(n);
+    for (const auto& nodes : m.tetraNodes)
+        for (auto p : nodes)
+            for (auto q : nodes) s.A.insert(p, q, 0);
+    for (std::size_t i = 0; i < n; ++i) s.A.insert(i, i, 0);
+    s.slots.resize(16 * m.numTetra());
+    for (std::size_t t = 0; t < m.numTetra(); ++t)
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b)
+                s.slots[16 * t + 4 * static_cast<std::size_t>(a) + static_cast<std::size_t>(b)] =
+                    static_cast<std::uint32_t>(s.A.slot(m.tetraNodes[t][a], m.tetraNodes[t][b]));
+    s.diagonalSlots.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        s.diagonalSlots[i] = static_cast<std::uint32_t>(s.A.slot(i, i));
+    // The start-up coefficients: head at the end, water content at the start of the state.
+    coefficients(g, water.w.hNew, water.w.con, water.w.thOld, water.w.thSat, s, dt);
+}
+
+void solute_transport(const Grid& g, const Water& water, const Boundary& b, const SinkTerms& k,
+                      Solute& s, double dt) {
+    const auto& m = g.mesh;
+    const auto& w = water.w;
+    const std::size_t n = m.numNodes;
+    const double nLevel = 2;
+    std::vector<double> h(n), K(n), theta(n), rhs(n, 0.0), F(n), DS(n);
+    std::valarray<double> x(n), bv(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = s.conc[i];
+    std::fill(s.qc.begin(), s.qc.end(), 0.0);
+    s.A.zeroValues();
+    soil::ReactionSums reactions;
+    for (int L = 1; L <= 2; ++L) {
+        const bool last = L == 2;
+        const double f = L / nLevel;
+        if (last) {
+            h = w.hNew;
+            K = w.con;
+            theta = w.thNew;
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                h[i] = (1 - f) * w.hNew[i] + f * w.hOld[i];
+                K[i] = (1 - f) * w.con[i] + f * w.conO[i];
+                theta[i] = (1 - f) * w.thNew[i] + f * w.thOld[i];
+            }
+        }
+        std::fill(DS.begin(), DS.end(), 0.0);
+        const soil::SoluteLevel level{&h, &K, &theta, &k.csink, &k.sink, last};
+        soil::addReactions(m, level, s.conc, dt, nLevel, reactions);
+        coefficients(g, h, K, theta, w.thSat, s, dt);
+        std::fill(F.begin(), F.end(), 0.0);
+        soil::assembleSoluteLevel(
+            m, level, s.soil, s.coeffs, s.settings, nLevel, s.conc, rhs, F, DS,
+            [&](std::size_t t, int a, int c, double v) {
+                s.A.addToSlot(
+                    s.slots[16 * t + 4 * static_cast<std::size_t>(a) + static_cast<std::size_t>(c)],
+                    v);
+            });
+        if (!last)
+            for (std::size_t i = 0; i < n; ++i) rhs[i] -= F[i] / nLevel;
+    }
+    s.cumch0 += reactions.zeroOrder;
+    s.cumch1 += reactions.firstOrder;
+    s.cumchr += reactions.sink;
+    for (std::size_t i = 0; i < n; ++i) {
+        s.A.addToSlot(s.diagonalSlots[i], DS[i] / dt);
+        rhs[i] += DS[i] * s.conc[i] / dt - s.settings.epsi * F[i];
+    }
+    for (std::size_t e = 0; e < m.boundaryNodes.size(); ++e) {
+        const std::size_t node = m.boundaryNodes[e];
+        const auto r = soil::soluteBoundary(w.kode[node], w.Q[node], s.conc[node], b.cprec, b.crt,
+                                            s.settings.epsi);
+        rhs[node] += r.rhs;
+        if (r.diagonal != 0) s.A.addToSlot(s.diagonalSlots[node], r.diagonal);
+        s.qc[node] = r.qc;
+    }
+    for (std::size_t i = 0; i < n; ++i) bv[i] = rhs[i];
+    if (n > 0) BiCGSTAB::solve(s.A, bv, x, 1e-6, n, Solvertype::Unpreconditioned);
+    for (std::size_t i = 0; i < n; ++i) s.conc[i] = x[i];
+    soil::requireFinite(s.conc, "the solute concentration");
+}
+
+}  // namespace ostrel::zududer

@@ -1,0 +1,154 @@
+// One water-flow step of the routine layer: Picard iterations of the mixed form of Richards'
+// equation, solved with the layer's own incomplete-LU conjugate gradients.
+#include <algorithm>
+#include <cmath>
+
+#include "FunctionLibrary/SoilModule/SoilTree.h"
+#include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
+#include "FunctionLibrary/SoilModule/kernels/StepRule.h"
+#include "engine/OstrelTimeDriven.h"
+#include "tools/Messages.h"
+
+namespace ostrel::zududer {
+
+double getsoiltimestep(Clock& c, std::uint64_t iter, bool& wallIgnored) {
+    double target = 0;
+    {
+        double dtOpt = c.dtopt;
+        target = soil::stepTarget(dtOpt, c.dtmin, iter, c.tprint, c.time, c.dtmaxc);
+    }
+    const double wall = OstrelTimeDriven::getWallTime(target);
+    return soil::soilTimeStep({c.dtopt, c.dtmin, iter, c.tprint, c.time, c.dtmaxc, wall},
+                              wallIgnored);
+}
+
+namespace {
+
+/// Assembly: conductance, gravity, the root sink of the step (first iteration only) and storage.
+void reset(const Grid& g, Water& water, const SinkTerms& sinks, double dt, std::uint64_t iter) {
+    auto& w = water.w;
+    const auto& m = g.mesh;
+    const std::size_t n = m.numNodes;
+    if (iter == 0) {
+        water.vmeanr = 0;
+        water.hmeanr = 0;
+        double volume = 0;
+        std::fill(w.sinkVolume.begin(), w.sinkVolume.end(), 0.0);
+        for (std::size_t t = 0; t < m.numTetra(); ++t) {
+            const auto& s = m.shape(t);
+            double sinkE = 0, hE = 0;
+            for (int c = 0; c < 4; ++c) {
+                const auto node = m.tetraNodes[t][c];
+                sinkE += s.weight[c] * sinks.sink[node];
+                hE += s.weight[c] * w.hNew[node];
+                w.sinkVolume[node] += sinks.sink[node] * s.volume * s.weight[c];
+            }
+            if (m.area > 0) water.vmeanr += sinkE * s.volume / m.area;
+            volume += s.volume;
+            water.hmeanr += hE * s.volume;
+        }
+        if (volume > 0) water.hmeanr /= volume;
+    }
+    std::fill(w.rhs.begin(), w.rhs.end(), 0.0);
+    std::fill(water.a.begin(), water.a.end(), 0.0);
+    const auto& slot = water.pattern.slot;
+    soil::assembleConductance(m, w.con.data(), w.rhs.data(),
+                              [&](std::size_t t, std::size_t p, double v) {
+                                  const auto a = static_cast<std::size_t>(soil::cornerPairs[p][0]);
+                                  const auto b = static_cast<std::size_t>(soil::cornerPairs[p][1]);
+                                  water.a[slot[16 * t + 4 * a + b]] += v;
+                                  if (a != b) water.a[slot[16 * t + 4 * b + a]] += v;
+                              });
+    matm2(water.pattern, water.a, w.hNew, water.product);
+    soil::finishWaterSystem(w, m.quarterVolume, water.product, dt, water.storage);
+    for (std::size_t i = 0; i < n; ++i)
+        water.a[water.pattern.at(i, water.pattern.iadd[i])] += water.storage[i];
+}
+
+void shift(const Grid& g, Water& water, const Boundary& b, bool explicitMode) {
+    auto& w = water.w;
+    const auto& m = g.mesh;
+    for (std::size_t k = 0; k < m.boundaryNodes.size(); ++k) {
+        const std::size_t n = m.boundaryNodes[k];
+        const auto what = soil::switchSurfaceNode(w.kode[n], w.Q[n], w.hNew[n], b.rtop, m.width[k],
+                                                  b.hcrita, Boundary::hcrits, explicitMode);
+        if (what == soil::SurfaceSwitch::tooDry)
+            msg::warning("VUZI3Z::shift: hnew<h_residual swapping boundary condition from -4 to 4",
+                         0);
+        else if (what == soil::SurfaceSwitch::saturated)
+            msg::warning("VUZI3Z::shift: hNew>h_saturated swapping boundary condition from -4 to 4",
+                         0);
+    }
+    for (std::size_t k = 0; k < m.boundaryNodes.size(); ++k) {
+        const std::size_t n = m.boundaryNodes[k];
+        if (w.kode[n] == soil::freeDrainage) w.Q[n] = -m.width[k] * w.conO[n];
+    }
+}
+
+struct PicardStep {
+    Grid& g;
+    Water& water;
+    Boundary& b;
+    Clock& c;
+    const SinkTerms& sinks;
+    OutputFile* runInfo;
+
+    void material(bool explicitMode) { setmatd(water, explicitMode); }
+    void assemble(std::uint64_t iter) { reset(g, water, sinks, c.dt, iter); }
+    void atmosphere() { set_atmosphere(c.t, g, water, b, false); }
+    void shift(bool explicitMode) { zududer::shift(g, water, b, explicitMode); }
+    void fixHeads() {
+        auto& w = water.w;
+        for (std::size_t i = 0; i < w.kode.size(); ++i) {
+            if (w.kode[i] <= 0) continue;
+            water.a[water.pattern.at(i, water.pattern.iadd[i])] = 1e31;
+            w.rhs[i] = 1e31 * w.hNew[i];
+        }
+    }
+    void solve() {
+        auto& w = water.w;
+        water.x = w.hNew;
+        ilu(water.pattern, water.a, water.a1);
+        orthomin(water.pattern, water.a, water.x, w.rhs, water.a1, water.solver, runInfo);
+        soil::requireFinite(water.x, "the soil water head");
+        w.hTemp = w.hNew;
+        w.hNew = water.x;
+    }
+    bool converged() {
+        return water.w.hNew.empty() || soil::picardConverged(water.w, Water::tolth, Water::tolh);
+    }
+    bool reduce() {
+        auto& w = water.w;
+        if (c.dt > c.dtmin) {
+            msg::warning(
+                "Zududer::watflow: Did not converge fast enough, reducing timestep by a factor 3 "
+                "and trying again. I am not sure if the code will work correctly from here on.",
+                0);
+            w.hNew = w.hOld;
+            w.hTemp = w.hOld;
+            c.dt /= 3;
+            c.dtopt = c.dt;
+            c.t = c.time + c.dt;
+            return true;
+        }
+        msg::warning("Zududer::watflow: timestep is less than dtMin, switching to Explicit solving",
+                     0);
+        w.hTemp = w.hOld;
+        w.hNew = w.hOld;
+        return false;
+    }
+};
+
+}  // namespace
+
+void watflow(Grid& g, Water& water, Boundary& b, Clock& c, const SinkTerms& sinks,
+             OutputFile* runInfo) {
+    soil::startWaterStep(water.w, c.dt, c.dtold, c.tlevel == 1);
+    PicardStep step{g, water, b, c, sinks, runInfo};
+    water.iter = soil::picardLoop(step, water.maxit, water.itcum);
+    set_atmosphere(c.t, g, water, b, false);
+    if (water.iter > 20)
+        msg::warning("Zududer::watflow: needing more than 20 iterations to solve problem", 0);
+}
+
+}  // namespace ostrel::zududer

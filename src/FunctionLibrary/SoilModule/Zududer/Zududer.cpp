@@ -1,0 +1,305 @@
+#include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
+
+#include <cmath>
+
+#include "FunctionLibrary/SoilModule/SoilTree.h"
+#include "engine/Database.h"
+#include "engine/OstrelDynamic.h"
+#include "engine/OstrelTable.h"
+#include "tools/Messages.h"
+#include "tools/Units.h"
+
+namespace ostrel {
+
+Zududer* ZududerSimulator = nullptr;
+
+namespace {
+
+constexpr double sameTime = 1e-5;  // day
+
+OstrelTable<double>* balanceTable(Database* list, const char* name, const char* unit,
+                                  const std::string& nutrient) {
+    OstrelBase* found = nullptr;
+    if (list) found = unit ? list->existing(Name(name), Unit(unit)) : list->existing(Name(name));
+    auto* table = dynamic_cast<OstrelTable<double>*>(found);
+    if (!table)
+        msg::warning(std::string("Zududer: No table for ") + name + " for " + nutrient +
+                         " found: not writing the output",
+                     0);
+    return table;
+}
+
+OstrelTable<double>* surfaceTable(OstrelBase& parent, const char* name, const char* missing,
+                                  const char* wrongKind) {
+    OstrelBase* found = parent.getChildren().existing(Name(name));
+    if (!found) {
+        msg::warning(missing, 0);
+        return nullptr;
+    }
+    auto* table = dynamic_cast<OstrelTable<double>*>(found);
+    if (!table) msg::error(wrongKind);
+    return table;
+}
+
+}  // namespace
+
+Zududer::Zududer(OstrelDynamic* owner) : DerivativeBase(owner) {
+    Database::signalMeAboutNewObjects(owner);
+}
+
+Zududer::~Zududer() {
+    if (layer_ && layer_->open) layer_->closeQuietly();
+    if (ZududerSimulator == this) ZududerSimulator = nullptr;
+}
+
+void Zududer::terminate() noexcept {
+    if (ZududerSimulator && ZududerSimulator->layer_ && ZududerSimulator->layer_->open)
+        ZududerSimulator->layer_->closeQuietly();
+}
+
+void Zududer::addObject(OstrelBase* object) {
+    // Only queued here: registering reads positions, which may integrate and announce more.
+    const std::string& name = object->getName();
+    if (name == "growthpoint") {
+        const OstrelBase* parent = object->getParent();
+        const std::string parentName = parent ? parent->getName() : std::string();
+        if (!parentName.ends_with("Template")) queue_.push_back(object);
+    } else if (name.starts_with("dataPoint")) {
+        queue_.push_back(object);
+    }
+}
+
+void Zududer::calculate(Time t, double& out) {
+    out = 0;
+    if (!ZududerSimulator) {
+        ZududerSimulator = this;
+        initializeRoutineLayer();
+    } else if (ZududerSimulator != this) {
+        msg::error("Zududer: Only one instantiation of the zududer code allowed");
+    }
+    updateLists(t);
+    // Once closed the soil is not stepped again: its files are finished.
+    while (layer_->open && t > time_ + sameTime) layer_->vuzi3z(time_, dt_, 1);
+}
+
+void Zududer::initializeRoutineLayer() {
+    OstrelBase& any = *owner_;
+    OstrelBase& root = soil::treeRoot(any);
+    Database& top = root.getChildren();
+    OstrelBase& controls = top.get(Name("simulationControls"), Unit("na"));
+    OstrelBase& vuzi = controls.getChildren().get(Name("VUZI3Z"), Unit("na"));
+    vuzi.getChildren().get(Name("nutrientToSimulate"), Unit("na")).get(nutrient_);
+    OstrelBase* soilObject = top.existing(Name("soil"));
+    OstrelBase* tables = soilObject ? soilObject->getChildren().existing(Name(nutrient_)) : nullptr;
+    Database* list = tables ? &tables->getChildren() : nullptr;
+    d90_ = balanceTable(list, "D90", nullptr, nutrient_);
+    nonRooted_ = balanceTable(list, "numberOfNonRootedFEMNodes", "100%", nutrient_);
+    nonRootedSolute_ = balanceTable(list, "soluteInNonRootedFEMNodes", "umol", nutrient_);
+    leachingRisk_ = balanceTable(list, "leachingRisk", nullptr, nutrient_);
+
+    layer_ = std::make_unique<zududer::RoutineLayer>(root, *this);
+    zududer::Boundary& b = layer_->boundary;
+    using soil::optional;
+    using soil::required;
+    b.residual = &required(any, "/environment/soil/water/residualWaterContent", "100%");
+    b.saturated = &required(any, "/environment/soil/water/saturatedWaterContent", "100%");
+    b.airDry = optional(any, "/environment/soil/water/waterContentAirDrySoil");
+    b.fieldCapacity = optional(any, "/environment/soil/water/waterContentAtFieldCapacity");
+    b.exponent = optional(any, "/environment/soil/water/soilScalingExponent");
+    b.depth = optional(any, "/environment/soil/water/depthOfTheta");
+    b.precipitation = &required(any, "/environment/atmosphere/precipitation", "cm/day");
+    b.interception = optional(any, "/atmosphere/interception", "cm/day");
+    b.concentration = optional(any, "/atmosphere/concentrationInPrecipitation", "umol/ml");
+    b.potentialEvaporation = optional(any, "/atmosphere/potentialEvaporation", "cm/day");
+    b.evaporation = optional(any, "/atmosphere/evaporation", "cm/day");
+    b.environmentEvaporation = optional(any, "/environment/atmosphere/evaporation", "cm/day");
+    time_ = 0;
+    layer_->vuzi3z(time_, dt_, 0);
+}
+
+zududer::Sink& Zududer::sink() {
+    if (!sink_) {
+        if (!layer_) msg::error("Zududer: programming error: grid not instantiated yet");
+        const auto& m = layer_->grid.mesh;
+        sink_ =
+            std::make_unique<zududer::Sink>(m.layout.nx, m.layout.ny, m.layout.nz, m.x, m.y, m.z);
+        if (layer_->grid.matchingMode == 2)
+            msg::warning(
+                "Sink: using rootMatchingMode: \"ignore root placement\" as set in "
+                "environment/dimensions/rootMatchingMode",
+                0);
+    }
+    return *sink_;
+}
+
+void Zududer::updateLists(Time t) {
+    Database::updateAll(t);
+    // Registering may announce further nodes: the queue is read by index while it grows.
+    for (std::size_t i = 0; i < queue_.size(); ++i) registerNode(*queue_[i], t);
+    queue_.clear();
+}
+
+void Zududer::registerNode(OstrelBase& node, Time t) {
+    RootNode r{};
+    Database& children = node.getChildren();
+    r.waterUptake = &children.get(Name("rootSegmentWaterUptake"), Unit("na"));
+    OstrelBase& label = children.get(Name(nutrient_), Unit("na"));
+    r.nutrientUptake = &label.getChildren().get(Name("rootSegmentNutrientUptake"), Unit("na"));
+    r.concentration = surfaceTable(label, "nutrientConcentrationAtTheRootSurface",
+                                   "Zududer:: nutrientConcentrationAtTheRootSurface not found",
+                                   "Zududer:: concentrationAtRootSurface must be a time table");
+    r.head = surfaceTable(node, "hydraulicHeadAtRootSurface",
+                          "Zududer:: hydraulicheadAtRootSurface not found",
+                          "Zududer:: hydraulicheadAtRootSurface must be a time table");
+    r.theta = surfaceTable(node, "volumetricWaterContentAtTheRootSurface",
+                           "Zududer:: volumetricWaterContentAtRootSurface not found",
+                           "Zududer:: volumetricWaterContentAtRootSurface must be a time table");
+    if (node.getName() == "growthpoint") {
+        Coordinate base;
+        node.getParent()->getAbsolute(t, base);
+        r.indexes = {-2};
+        r.weights = {base.x, base.y, base.z};
+    } else {
+        Coordinate p;
+        node.getAbsolute(t, p);
+        double sum = 0;
+        sink().matchNodes(p, r.indexes, r.weights, sum);
+    }
+    nodes_.push_back(std::move(r));
+}
+
+void Zududer::match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
+                    std::vector<double>& weights, double& sum) {
+    if (node.indexes.empty() || node.indexes[0] != -2) {
+        indexes = node.indexes;
+        weights = node.weights;
+        sum = 0;
+        for (double w : weights) sum += w;
+        return;
+    }
+    Coordinate p;
+    tip.get(t, p);
+    p.x += node.weights[0];
+    p.y += node.weights[1];
+    p.z += node.weights[2];
+    sink().matchNodes(p, indexes, weights, sum);
+}
+
+namespace {
+
+double uptakeRate(OstrelBase& cumulative, double t0, double t1) {
+    const double end = cumulative.valueAt(t1);
+    const double start = cumulative.valueAt(t0);
+    const double rate = (end - start) / (t1 - t0);
+    if (!std::isfinite(rate))
+        msg::error("Zududer: the uptake of '" + cumulative.getPath() +
+                   "' is not a number at t=" + std::to_string(t1));
+    return rate;
+}
+
+}  // namespace
+
+void Zududer::setWaterSink(double t0, double t1, const std::vector<double>& volume,
+                           std::vector<double>& sink) {
+    if (t0 >= t1) return;
+    updateLists(t0);
+    const std::size_t count = this->sink().nodeCount();
+    std::fill(sink.begin(), sink.begin() + static_cast<long>(count), 0.0);
+    double sum = 0;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        OstrelBase& uptake = *nodes_[i].waterUptake;
+        if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
+        // Negative uptake makes no sink: kept as the coupling has always done.
+        const double rate = uptakeRate(uptake, t0, t1);
+        if (rate < 1e-15) continue;
+        match(nodes_[i], t0, *uptake.getParent(), indexes_, weights_, sum);
+        if (indexes_[0] == -1) continue;
+        if (indexes_.size() == 1) {
+            sink[static_cast<std::size_t>(indexes_[0])] += rate;
+            continue;
+        }
+        for (std::size_t k = 0; k < indexes_.size(); ++k)
+            sink[static_cast<std::size_t>(indexes_[k])] += weights_[k] * rate / sum;
+    }
+    for (std::size_t n = 0; n < count; ++n) sink[n] /= volume[n];
+}
+
+void Zududer::setSoluteSink(double t0, double t1, const std::vector<double>& conc,
+                            const std::vector<double>& volume, std::vector<double>& sink) {
+    if (t0 >= t1) return;
+    updateLists(t0);
+    const std::size_t count = this->sink().nodeCount();
+    std::fill(sink.begin(), sink.begin() + static_cast<long>(count), 0.0);
+    double sum = 0;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        OstrelBase& uptake = *nodes_[i].nutrientUptake;
+        if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
+        const double rate = uptakeRate(uptake, t0, t1);
+        if (rate < 1e-15) continue;
+        match(nodes_[i], t0, *uptake.getParent()->getParent(), indexes_, weights_, sum);
+        if (indexes_[0] == -1) continue;
+        if (indexes_.size() == 1) {
+            sink[static_cast<std::size_t>(indexes_[0])] += rate;
+            continue;
+        }
+        // Drawn where there is solute; where none of the nodes has any, by the weights alone.
+        double weighted = 0;
+        for (std::size_t k = 0; k < indexes_.size(); ++k)
+            weighted += std::max(conc[static_cast<std::size_t>(indexes_[k])], 0.0) * weights_[k];
+        for (std::size_t k = 0; k < indexes_.size(); ++k) {
+            const auto n = static_cast<std::size_t>(indexes_[k]);
+            sink[n] += weighted > 0 ? std::max(conc[n], 0.0) * weights_[k] * rate / weighted
+                                    : weights_[k] * rate / sum;
+        }
+    }
+    for (std::size_t n = 0; n < count; ++n) sink[n] /= volume[n];
+}
+
+void Zududer::pushRootSurfaceValues(double t, const std::vector<double>& conc,
+                                    const std::vector<double>& head,
+                                    const std::vector<double>& theta) {
+    updateLists(t);
+    double sum = 0;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        RootNode& node = nodes_[i];
+        if (!node.waterUptake->evaluateTime(t)) continue;
+        match(node, t, *node.waterUptake->getParent(), indexes_, weights_, sum);
+        double c = 0, h = -1e8, w = 0;
+        if (indexes_[0] != -1) {
+            if (indexes_.size() == 1) {
+                const auto n = static_cast<std::size_t>(indexes_[0]);
+                c = conc[n];
+                h = head[n];
+                w = theta[n];
+            } else {
+                c = h = w = 0;
+                for (std::size_t k = 0; k < indexes_.size(); ++k) {
+                    const auto n = static_cast<std::size_t>(indexes_[k]);
+                    c += conc[n] * weights_[k];
+                    h += head[n] * weights_[k];
+                    w += theta[n] * weights_[k];
+                }
+                c /= sum;
+                h /= sum;
+                w /= sum;
+            }
+        }
+        if (node.concentration) node.concentration->set(t, c);
+        if (node.head) node.head->set(t, h);
+        if (node.theta) node.theta->set(t, w);
+    }
+}
+
+void Zududer::setBalanceTables(double t, double d90, double nonRootedFraction,
+                               double nonRootedSolute, double leachingRisk) {
+    if (d90_) d90_->set(t, d90);
+    if (nonRooted_) nonRooted_->set(t, nonRootedFraction);
+    if (nonRootedSolute_) nonRootedSolute_->set(t, nonRootedSolute);
+    if (leachingRisk_) leachingRisk_->set(t, leachingRisk);
+}
+
+namespace {
+const AutoRegister registered{{"Zududer", newInstantiation<Zududer>}};
+}  // namespace
+
+}  // namespace ostrel

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
+#include "FunctionLibrary/SoilModule/Zududer/Sink.h"
+#include "engine/BaseClasses.h"
+
+namespace ostrel {
+
+template <class T>
+class OstrelTable;
+
+/// The routine-based soil model coupled to the roots: hears of every new root node and tip,
+/// matches it to soil nodes, turns the plants' cumulative uptake into soil sinks and writes the
+/// soil's head, water content and concentration back into the root-surface tables. Its value is
+/// always 0; evaluating it at t brings the soil to t.
+class Zududer final : public DerivativeBase, public zududer::RootCoupling {
+public:
+    explicit Zududer(OstrelDynamic* owner);
+    ~Zududer() override;
+
+    void calculate(Time t, double& out) override;
+    std::string getName() const override { return "zududer"; }
+    void addObject(OstrelBase* object) override;
+
+    /// Closes the running soil model's files if it is open; never throws, safe to repeat.
+    static void terminate() noexcept;
+
+    void setWaterSink(double t0, double t1, const std::vector<double>& volume,
+                      std::vector<double>& sink) override;
+    void setSoluteSink(double t0, double t1, const std::vector<double>& conc,
+                       const std::vector<double>& volume, std::vector<double>& sink) override;
+    void pushRootSurfaceValues(double t, const std::vector<double>& conc,
+                               const std::vector<double>& head,
+                               const std::vector<double>& theta) override;
+    void setBalanceTables(double t, double d90, double nonRootedFraction, double nonRootedSolute,
+                          double leachingRisk) override;
+
+    /// Registers the queued root nodes after letting the tree catch up to t.
+    void updateLists(Time t);
+    std::size_t registeredNodes() const { return nodes_.size(); }
+    const zududer::RoutineLayer* layer() const { return layer_.get(); }
+    double soilTime() const { return time_; }
+
+private:
+    struct RootNode {
+        OstrelBase* waterUptake;
+        OstrelBase* nutrientUptake;
+        OstrelTable<double>* concentration;
+        OstrelTable<double>* head;
+        OstrelTable<double>* theta;
+        std::vector<long> indexes;    // {-1} unmatched, {-2} a tip
+        std::vector<double> weights;  // for a tip: its root's position
+    };
+    void initializeRoutineLayer();
+    void registerNode(OstrelBase& node, Time t);
+    zududer::Sink& sink();
+    /// The stored match of a node, or for a tip its match now.
+    void match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
+               std::vector<double>& weights, double& sum);
+
+    std::unique_ptr<zududer::RoutineLayer> layer_;
+    std::unique_ptr<zududer::Sink> sink_;
+    std::vector<OstrelBase*> queue_;
+    std::vector<RootNode> nodes_;
+    std::string nutrient_;
+    OstrelTable<double>* d90_ = nullptr;
+    OstrelTable<double>* nonRooted_ = nullptr;
+    OstrelTable<double>* nonRootedSolute_ = nullptr;
+    OstrelTable<double>* leachingRisk_ = nullptr;
+    double time_ = 0, dt_ = 0;
+    std::vector<long> indexes_;
+    std::vector<double> weights_;
+};
+
+/// The one coupling that runs the routine layer, or none.
+extern Zududer* ZududerSimulator;
+
+}  // namespace ostrel
