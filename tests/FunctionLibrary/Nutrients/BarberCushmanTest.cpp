@@ -361,5 +361,59 @@ TEST_F(BarberCushmanEdges, AnErrorEstimateThatIsNotANumberIsAnError) {
                  "BarberCushmanSolver: the error estimate of a step is not a number");
 }
 
+// Where roots are dense, a new segment starts from the soil that nodes of other roots within
+// 1 cm have left: Ci - (their uptake) / (pi 1 cm^3) / b. Nodes of its own root do not count,
+// and two new neighbours that ask each other while they are set up do not loop.
+TEST_F(BarberCushmanEdges, DenseRootsStartFromTheSoilTheirNeighboursLeft) {
+    const Soil s;
+    const Root r;
+    soil(s, r);
+    // A second root of the plant, beside the primary root.
+    OstrelBase* seed = &plant_->getChildren().get(Name("plantPosition"), Unit("na"));
+    OstrelBase* basal = new Anchor(Name("basalRoot"), seed, Coordinate(0, 0, 0));
+    text(basal, "rootType", "primaryRoot");
+    OstrelBase* basalPoints = plain(basal, "dataPoints");
+    number(container(plain(basal, "growthpoint"), "phosphorus"), "rootSegmentNutrientUptake", 0,
+           "umol/cm");
+    auto basalNode = [&](const char* name, const Coordinate& at, Time start) {
+        OstrelBase* n = new Anchor(Name(name), basalPoints, at);
+        n->setStartTime(start);
+        new OstrelConstant<double>(Name("rootDiameter"), n, 0.04, Unit("cm"), start);
+        return n;
+    };
+    auto dense = [&](OstrelBase* n) {
+        // Limits r1 to 0.25 cm.
+        new OstrelConstant<double>(Name("spatialRootDensity"), n, 16, Unit("cm/cm3"),
+                                   n->getStartTime());
+        Database::storePosition(n);
+        return uptake(n, "barber_cushman_1981_nutrient_uptake", "Heuns");
+    };
+    // The model is made as a run makes it, by a request for the owner's value; then the rate of
+    // the profile it starts from.
+    auto firstRate = [](OstrelVariable* u, Time t) {
+        u->valueAt(t);
+        double rate = 0;
+        u->rateCalculator().calculate(t, rate);
+        return rate;
+    };
+    auto influx = [&](double ci) {
+        return 2 * std::numbers::pi * 0.02 * r.imax * (ci - r.cmin) / (ci - r.cmin + r.km);
+    };
+    // Two neighbours of different roots born together: setting up one sets up the other, which
+    // asks the first back; both read an uptake of 0 at birth.
+    OstrelVariable* primary = dense(node("dataPoint00000", Coordinate(0, -1, 0)));
+    OstrelVariable* first = dense(basalNode("dataPoint00000", Coordinate(0.3, -1, 0), 0));
+    EXPECT_DOUBLE_EQ(firstRate(first, 0), influx(s.concentration));
+    // A node of the same root, however much it took up, does not count.
+    OstrelBase* same = basalNode("dataPoint00001", Coordinate(0.2, -1, 0), 0);
+    number(container(same, "phosphorus"), "rootSegmentNutrientUptake", 5, "umol/cm");
+    Database::storePosition(same);
+    const double neighbour = primary->valueAt(2);
+    ASSERT_GT(neighbour, 0);
+    OstrelVariable* late = dense(basalNode("dataPoint00002", Coordinate(0.3, -1.2, 0), 2));
+    const double ci = s.concentration - neighbour / std::numbers::pi / s.buffer;
+    EXPECT_NEAR(firstRate(late, 2), influx(ci), 1e-12);
+}
+
 }  // namespace
 }  // namespace ostrel

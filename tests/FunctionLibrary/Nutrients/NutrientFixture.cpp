@@ -44,7 +44,7 @@ const AutoRegister registered{{"testConstantRate", newInstantiation<TestConstant
 
 OstrelBase* childOrNew(OstrelBase* parent, const char* name) {
     if (OstrelBase* found = parent->getChildren().existing(Name(name))) return found;
-    return new OstrelBase(Name(name), parent, UnitRegistry::noUnit(), 0);
+    return new OstrelBase(Name(name), parent, UnitRegistry::noUnit(), parent->getStartTime());
 }
 
 }  // namespace
