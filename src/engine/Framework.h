@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/PositionIndex.h"
 #include "tools/Coordinates.h"
 #include "tools/ProcessState.h"
 #include "tools/Time.h"
@@ -35,8 +36,8 @@ struct FrameworkState {
     Time updatedAll = -1;
     bool updateAllLock = false;
 
-    /// Root nodes by their position at birth, in (y, x, z) order.
-    std::multimap<Coordinate, OstrelBase*> positions;
+    /// Root nodes by their position at birth.
+    PositionIndex positions;
     /// Objects that hear of every new root node and point, in the order they asked.
     std::vector<OstrelBase*> hooks;
 };

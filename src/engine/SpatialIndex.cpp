@@ -22,7 +22,12 @@ constexpr double sliceBound = 9e10;
 /// alive at t.
 void collectBox(Time t, const Coordinate& low, const Coordinate& high, Database::Positions& out) {
     if (high.y < low.y) return;
-    const auto& positions = framework().positions;
+    const PositionIndex& index = framework().positions;
+    const bool small = index.visitCells(low, high, [&](const PositionIndex::Entry& entry) {
+        if (entry.second->evaluateTime(t)) out.insert(entry);
+    });
+    if (small) return;
+    const auto& positions = index.ordered();
     const auto end = positions.upper_bound(high);
     for (auto entry = positions.lower_bound(low); entry != end; ++entry) {
         const Coordinate& p = entry->first;
@@ -65,7 +70,7 @@ void Database::storePosition(OstrelBase* object) {
 void Database::getPositions(Time t, const Coordinate& position, Positions& out) {
     updateAll(t);
     out.clear();
-    const auto [first, last] = framework().positions.equal_range(position);
+    const auto [first, last] = framework().positions.ordered().equal_range(position);
     for (auto entry = first; entry != last; ++entry) {
         if (entry->second->evaluateTime(t)) out.insert(*entry);
     }
@@ -74,12 +79,12 @@ void Database::getPositions(Time t, const Coordinate& position, Positions& out) 
 void Database::getAllPositions(Time t, Positions& out) {
     updateAll(t);
     out.clear();
-    for (const auto& entry : framework().positions) {
+    for (const auto& entry : framework().positions.ordered()) {
         if (entry.second->evaluateTime(t)) out.insert(entry);
     }
 }
 
-void Database::getAllPositions(Positions& out) { out = framework().positions; }
+void Database::getAllPositions(Positions& out) { out = framework().positions.ordered(); }
 
 void Database::getYSlice(Time t, double y1, double y2, Positions& out) {
     updateAll(t);
@@ -99,11 +104,18 @@ void Database::getPositionsInsideBox(Time t, const Coordinate& low, const Coordi
 void Database::getPositionsWithinRadius(Time t, const Coordinate& centre, double radius,
                                         Positions& out) {
     updateAll(t);
+    const Coordinate low = centre - State(radius);
+    const Coordinate high = centre + State(radius);
+    auto within = [&](const Coordinate& p) { return (p - centre).length() < radius; };
+    const bool small =
+        framework().positions.visitCells(low, high, [&](const PositionIndex::Entry& entry) {
+            if (entry.second->evaluateTime(t) && within(entry.first)) out.insert(entry);
+        });
+    if (small) return;
     Positions box;
-    collectBox(t, centre - State(radius), centre + State(radius), box);
+    collectBox(t, low, high, box);
     for (const auto& entry : box) {
-        const Coordinate difference = entry.first - centre;
-        if (difference.length() < radius) out.insert(entry);
+        if (within(entry.first)) out.insert(entry);
     }
 }
 
