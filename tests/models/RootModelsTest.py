@@ -210,7 +210,7 @@ class SingleRoot(unittest.TestCase):
                         rule = heights[k - 1]
                         break
                 d95 = rows[("D95", "//plant")][t]
-                self.assertAlmostEqual(d95, rule, delta=1e-5, msg=t)  # the dump's digits
+                self.assertAlmostEqual(d95, rule, delta=1e-4, msg=t)  # six digits in the dump
                 # The closed form: the node above the segment that holds the 95 % point, so
                 # at most two node spacings (1 cm each, along the root) above that point.
                 expected = -1 - 0.95 * length * vertical
