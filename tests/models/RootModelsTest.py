@@ -203,14 +203,17 @@ class SingleRoot(unittest.TestCase):
                 alive = [s for s, start in zip(along, times) if start <= t + 1e-9]
                 heights = [n[1] for n in nodes[:len(alive)]]
                 ends = alive[1:] + [length]
-                held, rule = 0.0, None
+                held, rule = 0.0, []
                 for k in range(len(alive) - 1, -1, -1):
                     held += ends[k] - alive[k]
-                    if held >= 0.05 * length:
-                        rule = heights[k - 1]
+                    if held >= 0.05 * length - 1e-3:
+                        rule.append(heights[k - 1])
+                    if held >= 0.05 * length + 1e-3:
                         break
+                # Where the sum meets the target to within rounding (day 8: 5 % of 16 cm is
+                # one 0.8 cm segment) either of the two nodes is right.
                 d95 = rows[("D95", "//plant")][t]
-                self.assertAlmostEqual(d95, rule, delta=1e-4, msg=t)  # six digits in the dump
+                self.assertTrue(any(abs(d95 - r) < 1e-4 for r in rule), (t, d95, rule))
                 # The closed form: the node above the segment that holds the 95 % point, so
                 # at most two node spacings (1 cm each, along the root) above that point.
                 expected = -1 - 0.95 * length * vertical
