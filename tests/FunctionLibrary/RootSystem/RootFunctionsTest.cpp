@@ -258,6 +258,30 @@ TEST_F(RootFunctions, TropismsReplaceTheGravitropismVectorAndPullStraightDown) {
     EXPECT_EQ(warningCount("RootGrowthDirection: including tropisms"), 1);
 }
 
+TEST_F(RootFunctions, ARootThatCannotGrowUpTurnsHorizontalInARandomDirection) {
+    // The tip's first entry carries an upward velocity, which the root starts from.
+    build({.parameters = "<OstrelConstant name='growthRate' unit='cm/day'>2</OstrelConstant>"
+                         "<OstrelConstant name='cannotgrowup' type='bool'>true</OstrelConstant>"});
+    dynamic_cast<OstrelPoint&>(tip()).setInitialValue(
+        MovingCoordinate(Coordinate(), Coordinate(0, 3, 0)));
+    DerivativeBase& direction = function(tip());
+    const unsigned seed = 5;
+    std::srand(seed);
+    Coordinate v;
+    direction.calculate(0.5, v);
+    EXPECT_EQ(drawsBetween(seed, std::rand()), 2);  // x, then z
+    std::srand(seed);
+    const double x = std::rand() / 2147483647.0 - 0.5;
+    const double z = std::rand() / 2147483647.0 - 0.5;
+    const double scale = 2 / std::hypot(x, z);
+    EXPECT_TRUE(near(v, Coordinate(x * scale, 0, z * scale), 1e-12));
+    // Downward growth is left alone.
+    dynamic_cast<OstrelPoint&>(tip()).setInitialValue(
+        MovingCoordinate(Coordinate(), Coordinate(0.6, -0.8, 0)));
+    direction.calculate(0.5, v);
+    EXPECT_TRUE(near(v, Coordinate(1.2, -1.6, 0), 1e-12));
+}
+
 // --- Growth boundaries -------------------------------------------------------------------
 
 /// The correction of the tip for a step from `from` with velocity `v` (relative to the seed at
@@ -534,6 +558,8 @@ TEST_F(RootFunctions, DryWeightOfWholeSegmentsSteleCortexAndTheirSum) {
         nodes += "<OstrelConstant name='n" + std::to_string(i) + "' type='Coordinate'>0 0 0" +
                  cases[i].siblings + "</OstrelConstant>";
     }
+    nodes += "<OstrelConstant name='asVariable' type='Coordinate'>0 0 0" +
+             value("rootSegmentVolume", 0.01) + "</OstrelConstant>";
     build({.parameters = "<OstrelConstant name='density'>0.1</OstrelConstant>"
                          "<OstrelConstant name='densityCortex'>0.4</OstrelConstant>",
            .tip = value("rootSegmentDryWeight", 0) + value("rootSegmentDryWeightSteel", 0) +
@@ -550,6 +576,13 @@ TEST_F(RootFunctions, DryWeightOfWholeSegmentsSteleCortexAndTheirSum) {
                                                  "rootSegmentDryWeight", Unit("g"), 0);
     new OstrelConstant<double>(Name("dryStuff"), &tip(), 0, Unit("g"), 0);
     EXPECT_EQ(errorOf([&] { unknown->valueAt(1); }), "RootDryWeight: Unknown mode for dryStuff");
+    // Integrated as a variable it ends the run at the first step.
+    auto* integrated = new OstrelVariable(Name("rootSegmentDryWeight"),
+                                          &at("p/plantPosition/primaryRoot/dataPoints/asVariable"),
+                                          "rootSegmentDryWeight", "default", Unit("g"), 0);
+    EXPECT_EQ(errorOf([&] { integrated->valueAt(1); }),
+              "RootDryWeight::postIntegrationCorrection: using this as a OstrelVariable object is "
+              "known to cause inaccuracies.");
 }
 
 // --- Generic functions -------------------------------------------------------------------
