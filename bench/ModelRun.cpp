@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,7 +47,9 @@ std::string benchModel(const std::string& name,
     std::stringstream text;
     text << in.rdbuf();
     std::string model = text.str();
-    replaceAll(model, "\"../../models/", "\"" + std::string(modelsMarker));
+    std::string marker = "\"";
+    marker += modelsMarker;
+    replaceAll(model, "\"../../models/", marker);
     for (const auto& [from, to] : replacements) replaceAll(model, from, to);
     return model;
 }
@@ -65,6 +68,7 @@ ModelRun runModel(const std::string& text, const std::function<void(OstrelBase&)
     ModelRun run;
     const std::size_t bytesBefore = heapBytes();
     originObject() = new OstrelConstant<Coordinate>("origin", nullptr, Coordinate(0, 0, 0), 0);
+    const std::clock_t cpuBefore = std::clock();
     run.seconds = seconds([&] {
         try {
             readFile((folder / "model.xml").string());
@@ -78,6 +82,7 @@ ModelRun runModel(const std::string& text, const std::function<void(OstrelBase&)
             run.exitCode = 1;
         }
     });
+    run.cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
     run.bytes = double(heapBytes() - bytesBefore);
     run.nodes = framework().positions.size();
     run.roots = rootsBelow(*originObject());

@@ -12,7 +12,8 @@ class OstrelBase;
 
 /// What one in-process run of a model file cost.
 struct ModelRun {
-    double seconds = 0;     // loading and running
+    double seconds = 0;     // loading and running, wall time
+    double cpuSeconds = 0;  // the same in processor time, less disturbed by a busy machine
     double bytes = 0;       // heap held at the end, less what was held before loading
     std::size_t nodes = 0;  // root nodes made
     std::size_t roots = 0;  // roots (objects with a "growthpoint")

@@ -13,11 +13,11 @@ namespace ostrel {
 namespace {
 
 /// Loads bench/models/long-root.xml and asks the root's nodes once a day, as an output module
-/// would, until it has `nodes` of them; the best of three runs.
+/// would, until it has `nodes` of them; the best of five runs (short runs on a busy machine vary).
 ModelRun grow(std::size_t nodes) {
     const std::string model = benchModel("long-root.xml", {});
     ModelRun best;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         const ModelRun made = runModel(model, [&](OstrelBase& origin) {
             OstrelBase* plantPosition = origin.getChildren().getPath("plant/plantPosition", 0);
             plantPosition->getChildren().getFirst(0);
@@ -25,7 +25,7 @@ ModelRun grow(std::size_t nodes) {
                 plantPosition->getChildren().getPath("primaryRoot/dataPoints", 0)->getChildren();
             for (Time t = 1; container.size() < nodes; t += 1) container.getFirst(t);
         });
-        if (run == 0 || made.seconds < best.seconds) best = made;
+        if (run == 0 || made.cpuSeconds < best.cpuSeconds) best = made;
     }
     return best;
 }
@@ -38,7 +38,7 @@ void RootOf50000Nodes(benchmark::State& state) {
     state.counters["seconds"] = whole.seconds;
     state.counters["bytes_per_node"] = whole.bytes / double(whole.nodes);
     // Linear time: twice the nodes take about twice as long.
-    reportAtMost(state, "time(50000)/time(25000)", whole.seconds / half.seconds, 2.5);
+    reportAtMost(state, "time(50000)/time(25000)", whole.cpuSeconds / half.cpuSeconds, 2.5);
 }
 OSTREL_BENCHMARK(RootOf50000Nodes);
 
