@@ -1,98 +1,45 @@
-// One root grown to many nodes: the cost per node must not grow with the number of nodes.
+// One root grown to many nodes by the real model functions of a model file: the cost per node
+// must not grow with the number of nodes.
 
-#include <memory>
+#include <algorithm>
 #include <string>
 
 #include "Measure.h"
+#include "ModelRun.h"
 #include "engine/Database.h"
-#include "engine/ObjectGenerator.h"
-#include "engine/OstrelConstant.h"
-#include "engine/OstrelPoint.h"
-#include "engine/OstrelVariable.h"
-#include "tools/ProcessState.h"
+#include "engine/OstrelBase.h"
 
 namespace ostrel {
 namespace {
 
-OstrelBase* plain(OstrelBase* parent, const char* name) {
-    return new OstrelBase(Name(name), parent, UnitRegistry::noUnit(), 0);
-}
-
-/// A seedling whose primary root grows 10 cm/day straight on: about one node per 1 cm step.
-std::unique_ptr<OstrelBase> seedlingTree() {
-    resetProcessState();
-    auto origin =
-        std::make_unique<OstrelConstant<Coordinate>>("origin", nullptr, Coordinate(0, 0, 0), 0);
-    originObject() = origin.get();
-    plain(plain(origin.get(), "simulationControls"), "integrationParameters");
-    OstrelBase* dimensions = plain(plain(origin.get(), "environment"), "dimensions");
-    (new OstrelConstant<Coordinate>(Name("minCorner"), dimensions, 0, 0))->value() =
-        Coordinate(-1e9, -1e9, -1e9);
-    (new OstrelConstant<Coordinate>(Name("maxCorner"), dimensions, 0, 0))->value() =
-        Coordinate(1e9, 0, 1e9);
-    OstrelBase* section =
-        plain(plain(plain(origin.get(), "rootTypeParameters"), "bean"), "primaryRoot");
-    new OstrelConstant<double>(Name("growthRate"), section, 10.0, Unit("cm/day"), 0);
-    new OstrelConstant<Coordinate>(Name("soilImpedence.v2"), section, 0, 0);
-    new OstrelConstant<Coordinate>(Name("gravitropism.v2"), section, 0, 0);
-    plain(section, "branchList");
-    plain(origin.get(), "plantTemplate");
-    plain(origin.get(), "dataPointTemplate");
-    OstrelBase* root = plain(origin.get(), "siblingRootTemplate");
-    auto* tip = new OstrelPoint(Name("growthpoint"), root, "rootGrowthDirection", "default", 0);
-    tip->setInitialValue(MovingCoordinate(Coordinate(), Coordinate()));
-    auto* length = new OstrelVariable(Name("rootLongitudinalGrowth"), tip,
-                                      "potentialRootGrowthRate", "default", Unit("cm"), 0);
-    length->garbageCollectionOff();
-    length->setInitialValue(State(0));
-    plain(root, "dataPoints")->getChildren().setFunctionPointer("rootDataPoints");
-    plain(root, "branches");
-    OstrelBase* bean = plain(origin.get(), "bean1");
-    bean->getChildren().setFunctionPointer("seedling");
-    new OstrelConstant<std::string>(Name("plantType"), bean, std::string("bean"),
-                                    UnitRegistry::noUnit(), 0);
-    new OstrelConstant<Coordinate>(Name("plantPosition"), bean, 0, 0);
-    ObjectGenerator::startUpdating();
-    return origin;
-}
-
-/// Asks the root's nodes once a day, as an output module would, until it has `nodes` of them.
-std::size_t grow(OstrelBase& origin, std::size_t nodes) {
-    OstrelBase* plantPosition = origin.getChildren().getPath("bean1/plantPosition", anyTime);
-    plantPosition->getChildren().getFirst(0);
-    OstrelBase* container =
-        origin.getChildren().getPath("bean1/plantPosition/primaryRoot/dataPoints", anyTime);
-    Time t = 0;
-    while (container->getChildren().size() < nodes) {
-        t += 1;
-        container->getChildren().getFirst(t);
+/// Loads bench/models/long-root.xml and asks the root's nodes once a day, as an output module
+/// would, until it has `nodes` of them; the best of five runs (short runs on a busy machine vary).
+ModelRun grow(std::size_t nodes) {
+    const std::string model = benchModel("long-root.xml", {});
+    ModelRun best;
+    for (int run = 0; run < 5; ++run) {
+        const ModelRun made = runModel(model, [&](OstrelBase& origin) {
+            OstrelBase* plantPosition = origin.getChildren().getPath("plant/plantPosition", 0);
+            plantPosition->getChildren().getFirst(0);
+            Database& container =
+                plantPosition->getChildren().getPath("primaryRoot/dataPoints", 0)->getChildren();
+            for (Time t = 1; container.size() < nodes; t += 1) container.getFirst(t);
+        });
+        if (run == 0 || made.cpuSeconds < best.cpuSeconds) best = made;
     }
-    return container->getChildren().size();
+    return best;
 }
 
 void RootOf50000Nodes(benchmark::State& state) {
-    std::unique_ptr<OstrelBase> tree;
-    std::size_t made = 0;
-    const double half = bestSeconds(
-        3, [&] { made = grow(*tree, 25000); },
-        [&] {
-            tree.reset();
-            tree = seedlingTree();
-        });
-    const double whole = bestSeconds(
-        3, [&] { made = grow(*tree, 50000); },
-        [&] {
-            tree.reset();
-            tree = seedlingTree();
-        });
-    tree.reset();
-    resetProcessState();
-    state.counters["nodes"] = static_cast<double>(made);
-    state.counters["seconds"] = whole;
+    const ModelRun half = grow(25000);
+    const ModelRun whole = grow(50000);
+    if (half.exitCode != 0 || whole.exitCode != 0) state.SkipWithError("the model failed");
+    state.counters["nodes"] = double(whole.nodes);
+    state.counters["seconds"] = whole.seconds;
+    state.counters["bytes_per_node"] = whole.bytes / double(whole.nodes);
     // Linear time: twice the nodes take about twice as long.
-    reportAtMost(state, "time(50000)/time(25000)", whole / half, 2.5);
+    reportAtMost(state, "time(50000)/time(25000)", whole.cpuSeconds / half.cpuSeconds, 2.5);
 }
-
 OSTREL_BENCHMARK(RootOf50000Nodes);
 
 }  // namespace

@@ -1,135 +1,57 @@
-// Daily root-system totals over many straight roots: time per node and step, bytes per node, and
-// how 16 plants compare with one.
+// The bean's root system grown by the real model functions from a model file, with a daily
+// table of the plant totals: time per node and day, bytes per node, and how 16 plants planted by
+// "fieldPlanting" compare with one.
 
-#include <memory>
 #include <string>
 
 #include "Measure.h"
-#include "engine/BaseClasses.h"
-#include "engine/Database.h"
-#include "engine/Framework.h"
-#include "engine/ObjectGenerator.h"
-#include "engine/OstrelConstant.h"
-#include "engine/OstrelDerivative.h"
-#include "engine/OstrelPoint.h"
-#include "engine/OstrelVariable.h"
-#include "tools/ProcessState.h"
+#include "ModelRun.h"
 
 namespace ostrel {
 namespace {
 
-/// Straight down at 1 cm/day.
-class Down final : public DerivativeBase {
-public:
-    using DerivativeBase::DerivativeBase;
-    void calculate(Time, Coordinate& velocity) override { velocity = Coordinate(0, -1, 0); }
-};
-class UnitSpeed final : public DerivativeBase {
-public:
-    using DerivativeBase::DerivativeBase;
-    void calculate(Time, double& rate) override { rate = 1; }
-};
-const AutoRegister registered{{"bench.down", newInstantiation<Down>},
-                              {"bench.unitSpeed", newInstantiation<UnitSpeed>}};
+constexpr int days = 30;
 
-OstrelBase* plain(OstrelBase* parent, const char* name) {
-    return new OstrelBase(Name(name), parent, UnitRegistry::noUnit(), 0);
-}
-void number(OstrelBase* parent, const char* name, double value, const char* unit) {
-    new OstrelConstant<double>(Name(name), parent, value, Unit(unit), 0);
-}
-
-OstrelBase* root(OstrelBase* parent, const std::string& name, const char* type) {
-    auto* r = new OstrelConstant<Coordinate>(Name(name), parent, 0, 0);
-    new OstrelConstant<std::string>(Name("rootType"), r, std::string(type), UnitRegistry::noUnit(),
-                                    0);
-    auto* tip = new OstrelPoint(Name("growthpoint"), r, "bench.down", "ForwardEuler", 0);
-    new OstrelVariable(Name("rootLongitudinalGrowth"), tip, "bench.unitSpeed", "ForwardEuler",
-                       Unit("cm"), 0);
-    number(tip, "rootSegmentLength", 0, "cm");
-    plain(r, "dataPoints")->getChildren().setFunctionPointer("rootDataPoints");
-    plain(r, "branches");
-    new OstrelDerivative<double>(Name("rootLength"), r, "rootTotal", Unit("cm"), 0);
-    new OstrelDerivative<double>(Name("rootSystemLength"), r, "rootSystemTotal", Unit("cm"), 0);
-    return r;
+/// The bean of bench/models/bean-dense.xml, laterals `branching` times the shipped spacing
+/// apart: `rows` x `perRow` plants by "fieldPlanting", and one more sown directly if `extra`.
+std::string beans(int rows, int perRow, bool extra, double branching) {
+    const std::string sown =
+        "<OstrelBase name='bean' objectGenerator='seedling'>"
+        "<OstrelConstant name='plantType' type='string'>bean</OstrelConstant>"
+        "<OstrelConstant name='plantingTime' unit='day'>0</OstrelConstant>"
+        "<OstrelConstant name='plantPosition' type='Coordinate'>30 -3 30</OstrelConstant>"
+        "</OstrelBase>";
+    return benchModel("bean-dense.xml", {{"ROWS", std::to_string(rows)},
+                                         {"PERROW", std::to_string(perRow)},
+                                         {"XHALF", std::to_string(30 * rows)},
+                                         {"ZHALF", std::to_string(30 * perRow)},
+                                         {"EXTRA", extra ? sown : ""},
+                                         {"BRANCHING", std::to_string(branching)},
+                                         {"DAYS", std::to_string(days)}});
 }
 
-/// A tree of `plants` plants, each a primary root with `laterals` branch roots.
-struct Field {
-    std::unique_ptr<OstrelBase> origin;
-    std::vector<OstrelBase*> systems;
-
-    Field(int plants, int laterals) {
-        resetProcessState();
-        origin =
-            std::make_unique<OstrelConstant<Coordinate>>(Name("origin"), nullptr, Coordinate(), 0);
-        originObject() = origin.get();
-        plain(plain(origin.get(), "simulationControls"), "integrationParameters");
-        OstrelBase* maize = plain(plain(origin.get(), "rootTypeParameters"), "maize");
-        plain(maize, "primaryRoot");
-        plain(maize, "lateral");
-        new OstrelDerivative<double>(Name("rootSegmentLength"),
-                                     plain(origin.get(), "dataPointTemplate"), "rootSegmentLength",
-                                     Unit("cm"), 0);
-        for (int p = 0; p < plants; ++p) {
-            OstrelBase* plant = plain(origin.get(), ("maize_1_" + std::to_string(p + 1)).c_str());
-            new OstrelConstant<std::string>(Name("plantType"), plant, std::string("maize"),
-                                            UnitRegistry::noUnit(), 0);
-            auto* seed = new OstrelConstant<Coordinate>(Name("plantPosition"), plant, 0, 0);
-            OstrelBase* primary = root(seed, "primaryRoot", "primaryRoot");
-            OstrelBase* group =
-                plain(&primary->getChildren().get(Name("branches"), anyTime), "lateral");
-            for (int l = 0; l < laterals; ++l)
-                root(group, "lateral_" + std::to_string(l), "lateral");
-            systems.push_back(primary->getChildren().existing(Name("rootSystemLength")));
-        }
-        ObjectGenerator::startUpdating();
-    }
-    ~Field() {
-        origin.reset();
-        originObject() = nullptr;
-        resetProcessState();
-    }
-    void run(int days) {
-        for (int day = 1; day <= days; ++day) {
-            for (OstrelBase* system : systems) system->valueAt(day);
-        }
-    }
-};
-
-constexpr int days = 10;
-
-void RootSystemTotals(benchmark::State& state) {
-    constexpr int laterals = 20000;
-    const std::size_t before = heapBytes();
-    Field field(1, laterals);
-    double secondsTaken = seconds([&] { field.run(days); });
-    const double nodes = double(framework().positions.size());
-    const double steps = days / 0.2;
-    state.counters["us_per_node_and_step"] = secondsTaken / nodes / steps * 1e6;
-    state.counters["bytes_per_node"] = double(heapBytes() - before) / nodes;
-    state.counters["seconds"] = secondsTaken;
+void report(benchmark::State& state, const ModelRun& run) {
+    if (run.exitCode != 0) state.SkipWithError("the model failed");
+    state.counters["roots"] = double(run.roots);
+    state.counters["nodes"] = double(run.nodes);
+    state.counters["seconds"] = run.seconds;
+    state.counters["us_per_node_and_day"] = run.seconds / double(run.nodes) / days * 1e6;
+    state.counters["bytes_per_node"] = run.bytes / double(run.nodes);
 }
+
+/// About 20,000 roots: laterals at a fifth of the shipped spacing.
+void RootSystemTotals(benchmark::State& state) { report(state, runModel(beans(1, 1, false, 0.2))); }
 OSTREL_BENCHMARK(RootSystemTotals);
 
 void SixteenPlants(benchmark::State& state) {
-    constexpr int laterals = 1000;
-    double one = 0, sixteen = 0;
-    std::size_t oneBytes = 0, sixteenBytes = 0;
-    {
-        const std::size_t before = heapBytes();
-        Field field(1, laterals);
-        one = seconds([&] { field.run(days); });
-        oneBytes = heapBytes() - before;
-    }
-    {
-        const std::size_t before = heapBytes();
-        Field field(16, laterals);
-        sixteen = seconds([&] { field.run(days); });
-        sixteenBytes = heapBytes() - before;
-    }
-    reportAtMost(state, "time of 16 plants / one", sixteen / one, 20);
-    reportAtMost(state, "memory of 16 plants / one", double(sixteenBytes) / oneBytes, 17);
+    // A grid of plants is odd on both axes: 3 x 5 of them and one more sown between them.
+    const ModelRun one = runModel(beans(1, 1, false, 1));
+    const ModelRun sixteen = runModel(beans(3, 5, true, 1));
+    if (one.exitCode != 0 || sixteen.exitCode != 0) state.SkipWithError("the model failed");
+    state.counters["roots_of_one"] = double(one.roots);
+    state.counters["roots_of_16"] = double(sixteen.roots);
+    reportAtMost(state, "time of 16 plants / one", sixteen.seconds / one.seconds, 20);
+    reportAtMost(state, "memory of 16 plants / one", sixteen.bytes / one.bytes, 17);
 }
 OSTREL_BENCHMARK(SixteenPlants);
 

@@ -27,11 +27,12 @@ Database::~Database() {
 }
 
 void Database::clear() {
-    // Each child takes itself out of the list while it is destroyed.
+    // Each child takes itself out of the list while it is destroyed. From the back, so that
+    // this costs no shifting of the rest: a root's nodes are many.
     while (!children_.empty()) {
-        OstrelBase* const first = children_.front();
-        delete first;  // the list owns its children; see OstrelBase
-        if (!children_.empty() && children_.front() == first) children_.erase(children_.begin());
+        OstrelBase* const last = children_.back();
+        delete last;  // the list owns its children; see OstrelBase
+        if (!children_.empty() && children_.back() == last) children_.pop_back();
     }
 }
 

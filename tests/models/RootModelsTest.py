@@ -175,6 +175,52 @@ class StraightRoots(unittest.TestCase):
         self.assertGreater(d95, -17 - 1)
 
 
+class SingleRoot(unittest.TestCase):
+    """The straight-roots plant without laterals: one primary root of length L = 2t growing down
+    from the seed at y = -1 along a fixed direction that leans at most about 6 degrees."""
+
+    def test_d95_lies_95_percent_of_the_length_below_the_seed(self):
+        text = (HERE / "straight-roots.xml").read_text()
+        start = text.index('<OstrelBase name="lateral">')
+        end = text.index("</OstrelBase>", text.index("lengthRootTip", start)) + len("</OstrelBase>")
+        folder, _ = run(text[:start] + text[end:])
+        with folder:
+            rows = table(folder)
+            primary = child(dump(folder), "plant", "plantPosition", "primaryRoot")
+            nodes = nodes_of(primary)
+            self.assertEqual(roots_in(child(primary, "branches")), [])
+            # Cosine of the lean: the vertical share of the line through the nodes.
+            down = [b - a for a, b in zip(nodes[0], nodes[-1])]
+            vertical = -down[1] / math.hypot(*down)
+            self.assertGreater(vertical, 0.99)
+            times = [float(n.get("startTime", "0")) for n in child(primary, "dataPoints")
+                     if (n.get("name") or "").startswith("dataPoint")]
+            along = [math.dist(nodes[0], n) for n in nodes]
+            for t in range(1, 9):
+                length = 2 * t
+                # The rule, from the node positions: add segments from the deepest node up
+                # until they hold 5 % of the length; D95 is the height of the next node up.
+                alive = [s for s, start in zip(along, times) if start <= t + 1e-9]
+                heights = [n[1] for n in nodes[:len(alive)]]
+                ends = alive[1:] + [length]
+                held, rule = 0.0, []
+                for k in range(len(alive) - 1, -1, -1):
+                    held += ends[k] - alive[k]
+                    if held >= 0.05 * length - 1e-3:
+                        rule.append(heights[k - 1])
+                    if held >= 0.05 * length + 1e-3:
+                        break
+                # Where the sum meets the target to within rounding (day 8: 5 % of 16 cm is
+                # one 0.8 cm segment) either of the two nodes is right.
+                d95 = rows[("D95", "//plant")][t]
+                self.assertTrue(any(abs(d95 - r) < 1e-4 for r in rule), (t, d95, rule))
+                # The closed form: the node above the segment that holds the 95 % point, so
+                # at most two node spacings (1 cm each, along the root) above that point.
+                expected = -1 - 0.95 * length * vertical
+                self.assertGreaterEqual(d95, expected - 1e-6, t)
+                self.assertLessEqual(d95, expected + 2 * 1.0 * vertical, t)
+
+
 class BoxesAndPots(unittest.TestCase):
     """Roots that would leave a small box (stopping walls, floor) or a round pot stay inside."""
 
@@ -229,7 +275,9 @@ class WheatField(unittest.TestCase):
     a nodal root every 5 days from its start."""
 
     def test_plants_tillers_and_nodal_roots(self):
-        folder, _ = run(model_file=MODELS / "wheat-field.xml")
+        folder, output = run(model_file=MODELS / "wheat-field.xml")
+        # The nodal roots start at the crown, on the sub-crown internode: nothing to warn of.
+        self.assertIn("There are no warnings.", output)
         with folder:
             rows = table(folder)
             plants = sorted({p.split("/")[-1] for (n, p) in rows if n == "rootLength"})

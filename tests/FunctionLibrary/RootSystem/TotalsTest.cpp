@@ -128,6 +128,21 @@ TEST_F(Totals, ProfilesDensityAndRootingDepthOfAStraightRoot) {
     number(deepest, "threshold", 1);
     number(deepest->getParent(), "rootLength", 5, "cm");
     EXPECT_DOUBLE_EQ(deepest->valueAt(5), -5);
+
+    // Root length at and below a solute's depth, "soil/<parent's name>/D90", bound included:
+    // the nodes at -3.5, -4 and -4.5 hold 0.5 cm each, the newest at -5 none.
+    struct Case {
+        const char* solute;
+        double front;     // cm
+        double expected;  // cm
+    };
+    OstrelBase* soil = plain(origin(), "soil");
+    for (const Case c : {Case{"nitrate", -3.2, 1.5}, Case{"phosphate", -3, 2}, Case{"k", -6, 0}}) {
+        number(plain(soil, c.solute), "D90", c.front, "cm");
+        auto* below = new OstrelDerivative<double>(Name("rootsBelow"), plain(origin(), c.solute),
+                                                   "rootsBelowD95Solute", Unit("cm"), 0);
+        EXPECT_DOUBLE_EQ(below->valueAt(5), c.expected) << c.solute;
+    }
 }
 
 TEST_F(Totals, PlantTotalAddsRootSystemsLeavesAndStems) {
