@@ -27,11 +27,11 @@ namespace {
 /// (0, -2, 0), a box 20 x 50 x 20 cm below the surface, and the parts a test adds: class
 /// parameters, objects on the tip, nodes, other top-level objects.
 struct Pieces {
-    std::string parameters;
-    std::string tip;
-    std::string nodes;
-    std::string root;
-    std::string top;
+    std::string parameters{};
+    std::string tip{};
+    std::string nodes{};
+    std::string root{};
+    std::string top{};
     std::string box =
         "<OstrelConstant name='minCorner' type='Coordinate'>-10 -50 -10</OstrelConstant>"
         "<OstrelConstant name='maxCorner' type='Coordinate'>10 0 10</OstrelConstant>";
