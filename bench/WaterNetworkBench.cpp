@@ -1,6 +1,7 @@
 // The root hydraulic network: one evaluation (assembly, the collar search, the tables) should
 // cost time linear in the nodes.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -85,13 +86,21 @@ private:
     OstrelDerivative<double>* network_ = nullptr;
 };
 
-/// The best time of one evaluation, each at a new time.
+/// The time of one evaluation, each at a new time: the best of several samples, each of
+/// evaluations enough for both sizes' samples to last about as long (one evaluation of the
+/// small network alone is short enough for noise to decide the ratio).
 double evaluationSeconds(int nodes) {
     NetworkPlant plant(nodes);
     plant.evaluate(1);  // connects the nodes and fills the tables once
     Time t = 1;
-    return bestSeconds(
-        5, [&] { plant.evaluate(t); }, [&] { t += 1; });
+    const int repeats = std::max(1, 400000 / nodes);
+    const double best = bestSeconds(7, [&] {
+        for (int r = 0; r < repeats; ++r) {
+            t += 1;
+            benchmark::DoNotOptimize(plant.evaluate(t));
+        }
+    });
+    return best / repeats;
 }
 
 void NetworkEvaluation(benchmark::State& state) {

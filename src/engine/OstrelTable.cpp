@@ -69,7 +69,7 @@ void OstrelTable<T>::setInterpolationMethod(std::string_view name) {
 
 template <class T>
 void OstrelTable<T>::set(double x, double y) {
-    values_[x] = y;
+    values_.set(x, y);
 }
 
 template <class T>
@@ -217,7 +217,7 @@ void OstrelTable<T>::collectGarbage(Time t) {
     }
     auto cut = std::prev(values_.end(), static_cast<std::ptrdiff_t>(rowsKept));
     if (t < cut->first) cut = values_.lower_bound(t);
-    values_.erase(values_.begin(), cut);
+    values_.eraseBefore(cut);
     lastCollection_ = t;
 }
 

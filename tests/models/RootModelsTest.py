@@ -349,10 +349,9 @@ class MaizeWater(unittest.TestCase):
                 if "\t" in line:
                     self.assertTrue(any(e in line for e in expected), line)
 
-    # Known fault, not yet mended: on some days (2 and 5 of this run) the plant's total of the
-    # segment tables, asked right after the network, differs from the network's own total
-    # (by half on day 2), although both agree on day 20 and over the cumulative amounts.
-    @unittest.expectedFailure
+    # Nodes made after the network was solved at a time (roots grow when the output asks for
+    # them) took no part in that solution: the segments' sum must still be the network's total,
+    # not a mix of the network's solution and a later one that includes the new nodes.
     def test_the_plant_total_of_the_segments_is_the_network_total_every_day(self):
         folder = self.short_run()
         with folder:

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -208,6 +209,19 @@ private:
         entry.xylem =
             dynamic_cast<OstrelTable<double>*>(below.existing(Name("xylemWaterPotential")));
         nodes_.push_back(entry);
+        recordAbsence(*entry.uptake);
+    }
+
+    /// A node often joins after the network has been solved at times when the node already
+    /// existed (roots grow when others ask for them). It took no part in those solutions, so
+    /// its table records no uptake from its start to the last solution. Without these rows the
+    /// table's first request would make the network solve that past again, now with the new
+    /// node, and rewrite rows at times whose totals others have already read.
+    void recordAbsence(OstrelTable<double>& uptake) const {
+        const Time start = uptake.getStartTime();
+        if (!(solvedUntil_ >= start) || !uptake.evaluateTime(solvedUntil_)) return;
+        uptake.set(start, 0);
+        uptake.set(solvedUntil_, 0);
     }
 
     /// Reads the conductances and heads at t and assembles the system.
@@ -346,6 +360,7 @@ private:
             }
         }
         if (collarTable_) collarTable_->set(t, psi_);
+        solvedUntil_ = std::max(solvedUntil_, t);
     }
 
     OstrelBase& plant_;
@@ -363,6 +378,8 @@ private:
     std::vector<double> edge_;
     TreeSystem system_;
     double psi_ = -100;  // hPa
+    /// The latest time whose values have been written; none yet at first.
+    Time solvedUntil_ = -std::numeric_limits<Time>::infinity();
     bool evaluating_ = false;
     std::vector<OstrelBase*> pending_;
 };

@@ -1,0 +1,154 @@
+// The plant's inner root tension: a search that makes the segments' uptakes (H - T) Kr S add up
+// to 1 to 5 % more than the plant transpires, on a plant of three segments built in code. The
+// expected tensions come from the closed form U(T) = sum (H_i - T) Kr_i S_i.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/BaseClasses.h"
+#include "engine/Database.h"
+#include "engine/OstrelConstant.h"
+#include "engine/OstrelDerivative.h"
+#include "engine/OstrelTable.h"
+#include "engine/OstrelVariable.h"
+#include "support/Expect.h"
+#include "support/TreeFixture.h"
+
+namespace ostrel {
+namespace {
+
+/// The plant's demand, cm3/day: its parameter "demandRate", a sibling.
+class ConstantDemand final : public DerivativeBase {
+public:
+    explicit ConstantDemand(OstrelDynamic* owner)
+        : DerivativeBase(owner),
+          rate_(owner->getParent()->getChildren().get(Name("demandRate"), anyTime)) {}
+    void calculate(Time t, double& rate) override { rate = rate_.valueAt(t); }
+    std::string getName() const override { return "test.constantDemand"; }
+
+private:
+    OstrelBase& rate_;
+};
+
+/// The plant's uptake, cm3/day: the rates of the segments' uptakes of every node.
+class SumOfSegments final : public DerivativeBase {
+public:
+    explicit SumOfSegments(OstrelDynamic* owner) : DerivativeBase(owner) {}
+    void calculate(Time t, double& total) override {
+        OstrelBase& nodes = owner_->getParent()
+                                ->getChildren()
+                                .get(Name("plantPosition"), anyTime)
+                                .getChildren()
+                                .get(Name("primaryRoot"), anyTime)
+                                .getChildren()
+                                .get(Name("dataPoints"), anyTime);
+        std::vector<OstrelBase*> all;
+        nodes.getChildren().getAll(all);
+        total = 0;
+        for (OstrelBase* node : all) {
+            total +=
+                node->getChildren().get(Name("rootSegmentPotentialWaterUptake"), anyTime).rateAt(t);
+        }
+    }
+    std::string getName() const override { return "test.sumOfSegments"; }
+};
+
+const AutoRegister registered{{"test.constantDemand", newInstantiation<ConstantDemand>},
+                              {"test.sumOfSegments", newInstantiation<SumOfSegments>}};
+
+struct Segment {
+    double head;     // cm
+    double radial;   // cm/day/hPa
+    double surface;  // cm2
+};
+const Segment segments[] = {{-300, 1e-4, 2}, {-500, 2e-4, 3}, {-1000, 1e-4, 1}};
+
+/// The plant's uptake at tension T, cm3/day.
+double uptakeAt(double tension) {
+    double u = 0;
+    for (const Segment& s : segments) u += (s.head - tension) * s.radial * s.surface;
+    return u;
+}
+
+class InnerRootTensionTest : public TreeTest {
+protected:
+    /// A plant whose three segments have xylem from day 0.2 on (L0 = 0.1 cm, 1 cm/day), a
+    /// demand of `demand` cm3/day, and a tension that starts from `start` cm.
+    void build(double demand, double start) {
+        const std::string name = "maize_" + std::to_string(++plants_);
+        OstrelBase* plant = plain(origin(), name.c_str());
+        text(plant, "plantType", "maize");
+
+        auto* position = new OstrelConstant<Coordinate>("plantPosition", plant, 0, 0);
+        OstrelBase* shoot = plain(position, "shoot");
+        number(shoot, "demandRate", demand);
+        step(*new OstrelVariable(Name("potentialTranspiration"), shoot, "test.constantDemand",
+                                 "default", Unit("cm3"), 0));
+        uptake_ = new OstrelVariable(Name("rootPotentialWaterUptake"), plant, "test.sumOfSegments",
+                                     "default", Unit("cm3"), 0);
+        step(*uptake_);
+        tension_ = new OstrelVariable(Name("innerRootTensionBase"), plant, "innerRootTensionBase",
+                                      "iterativeSolver", Unit("cm"), 0);
+        step(*tension_, start);
+        OstrelBase* root = new OstrelConstant<Coordinate>("primaryRoot", position, 0, 0);
+        OstrelBase* tip = plain(root, "growthpoint");
+        auto* length = new OstrelTable<double>("rootLongitudinalGrowth", tip, "doNothing", "cm", 0,
+                                               0, "time", "day");
+        length->set(0, 0);
+        length->set(100, 100);  // 1 cm/day
+        OstrelBase* nodes = plain(root, "dataPoints");
+        int i = 0;
+        for (const Segment& s : segments) {
+            OstrelBase* node = plain(nodes, ("dataPoint0000" + std::to_string(i++)).c_str());
+            number(node, "hydraulicHeadAtRootSurface", s.head, "cm");
+            number(node, "radialHydraulicConductivity", s.radial, "cm/day/hPa");
+            number(node, "rootSegmentSurfaceArea", s.surface, "cm2");
+            number(node, "lengthRootTipWithoutXylemVessels", 0.1, "cm");
+            new OstrelDerivative<double>("innerRootTension", node, "innerRootTension", "cm", 0);
+            step(*new OstrelVariable(Name("rootSegmentPotentialWaterUptake"), node,
+                                     "waterUptakeInnerRootTension", "default", Unit("cm3"), 0));
+        }
+    }
+    static void step(OstrelVariable& v, double initial = 0) {
+        v.minTimeStep() = v.maxTimeStep() = v.preferedTimeStep() = 0.1;
+        v.setInitialValue(State(initial));
+    }
+
+    int plants_ = 0;
+    OstrelVariable* uptake_ = nullptr;
+    OstrelVariable* tension_ = nullptr;
+};
+
+// The demand lies where the tension is well inside the searched range; the start is a
+// prediction, which may lie anywhere: above 0 (where unknown bounds, kept positive, would never
+// be found) or far below the driest tension.
+TEST_F(InnerRootTensionTest, TheSearchMeetsTheDemandFromAnyStart) {
+    const double demand = uptakeAt(-3000) * 0.97;  // the band holds T = -3000
+    for (double start : {-1000.0, 50.0, -1e6}) {
+        SCOPED_TRACE(start);
+        build(demand, start);
+        const double h = tension_->valueAt(0.5);
+        EXPECT_GE(h, -20000);
+        EXPECT_LE(h, 0);
+        EXPECT_LE(0.95 * uptakeAt(h), demand) << h;
+        EXPECT_GE(0.99 * uptakeAt(h), demand) << h;
+        // The segments, asked afterwards, take up what the found tension gives.
+        EXPECT_NEAR(uptake_->rateAt(0.5), uptakeAt(h), 1e-9 * uptakeAt(h));
+        EXPECT_EQ(warningCount("Simulating drought"), 0);
+        EXPECT_EQ(warningCount("could not solve"), 0);
+    }
+}
+
+TEST_F(InnerRootTensionTest, NoDemandGivesTensionZeroAndTooDrySoilTheDriestTension) {
+    build(0, -1000);
+    EXPECT_EQ(tension_->valueAt(0.5), 0);
+    // Even at -20000 cm the roots cannot take up 10 times what they would at -3000.
+    build(uptakeAt(-3000) * 10, -1000);
+    EXPECT_EQ(tension_->valueAt(0.5), -20000);
+    EXPECT_GE(warningCount("InnerRootTensionBase: Simulating drought"), 1);
+}
+
+}  // namespace
+}  // namespace ostrel
