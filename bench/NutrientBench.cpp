@@ -114,9 +114,9 @@ void UptakeStep(benchmark::State& state) {
         state, "explicit model: allocations per step",
         allocationsPerStep("barber_cushman_1981_nutrient_uptake_explicit", "BarberCushmanSolver"),
         0.005);
-    // One allocation a step is the depletion-zone row: the table is an ordered map.
-    reportAtMost(state, "implicit model: allocations per step, less the table's row",
-                 allocationsPerStep("barber_cushman_1981_nutrient_uptake", "Heuns") - 1, 0.005);
+    // The depletion-zone table gains a row each step; its rows, like a history, grow by half.
+    reportAtMost(state, "implicit model: allocations per step",
+                 allocationsPerStep("barber_cushman_1981_nutrient_uptake", "Heuns"), 0.005);
 }
 OSTREL_BENCHMARK(UptakeStep);
 
