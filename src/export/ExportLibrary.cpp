@@ -33,24 +33,12 @@ std::map<std::string, ExportFactory, std::less<>>& factories() {
     return table;
 }
 
-/// Stands in for a module whose code is not part of this build. Its settings are read like
-/// any other's; switching it on is an error, so that a run never lacks output unnoticed.
-class MissingModule final : public ExportBase {
-public:
-    explicit MissingModule(std::string_view name) : ExportBase(std::string(name)) {
-        if (enabled()) {
-            msg::error("ExportLibrary: the output module '" + getName() +
-                       "' is not part of this program");
-        }
-    }
-    void initialize() override {}
-    void run(Time) override {}
-    void finalize() override {}
-};
-
 std::unique_ptr<ExportBase> makeModule(std::string_view name) {
     const auto found = factories().find(name);
-    if (found == factories().end()) return std::make_unique<MissingModule>(name);
+    // Every one of the fixed names registers itself; a missing one is a fault of the build.
+    if (found == factories().end()) {
+        msg::error("ExportLibrary: no output module is registered as '" + std::string(name) + "'");
+    }
     return found->second(name);
 }
 

@@ -97,7 +97,7 @@ private:
 };
 
 /// Ends the routine-based soil model when it runs; nothing otherwise. Finalising the root
-/// visualisation calls it. That model is not part of this program yet, so it does nothing.
+/// visualisation calls it.
 void terminateRoutineSoilModel();
 
 }  // namespace ostrel
