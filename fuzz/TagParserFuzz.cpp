@@ -21,19 +21,6 @@ void require(bool holds) {
     if (!holds) std::abort();
 }
 
-std::int64_t positionOf(std::istream& in) {
-    const std::ios::iostate state = in.rdstate();
-    in.clear(state & ~std::ios::eofbit);
-    const std::int64_t position = in.tellg();
-    in.clear(state);
-    return position;
-}
-
-void moveTo(std::istream& in, std::int64_t position) {
-    in.clear();
-    in.seekg(position);
-}
-
 bool plainName(std::string_view text) {
     if (text.empty() || text.front() == '!' || text.front() == '?') return false;
     for (const char c : text) {

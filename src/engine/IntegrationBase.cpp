@@ -115,12 +115,7 @@ void IntegrationBase::predictRate(Time t, State& out) {
         out = p.s1.rate;
     } else {
         linearInterpolation(p.t0, p.t1, t, p.s0.rate, p.s1.rate, out);
-        // An extrapolated rate does not cross zero.
-        const double r0 = p.s0.rate.value;
-        const double r1 = p.s1.rate.value;
-        if ((r0 >= 0 && r1 >= 0 && out.value < 0) || (r0 <= 0 && r1 <= 0 && out.value > 0)) {
-            out.value = 0;
-        }
+        keepSign(p.s0.rate.value, p.s1.rate.value, out);
     }
     out.estimate = true;
 }

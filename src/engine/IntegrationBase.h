@@ -56,6 +56,13 @@ private:
     SimplePredictor* predictor_ = nullptr;
 };
 
+/// An extrapolation from two values of one sign does not cross zero: `out` is cut to 0 there.
+inline void keepSign(double v0, double v1, State& out) {
+    if ((v0 >= 0 && v1 >= 0 && out.value < 0) || (v0 <= 0 && v1 <= 0 && out.value > 0)) {
+        out.value = 0;
+    }
+}
+
 /// The base of every integration method: the rule for the length of the next step, and the
 /// predictions made from a running step.
 class IntegrationBase {

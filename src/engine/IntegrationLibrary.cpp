@@ -48,6 +48,9 @@ void checkStored(const MovingCoordinate& entry, OstrelTimeDriven& owner, Time t)
     refuseNaNPosition(owner, t, entry.state);
 }
 
+/// How the newest entry takes the estimate flags of the entry as formed at the end of a step.
+enum class Flags { set, raise };
+
 /// One step of a method: the frame that every method shares. Made at the start of the step, it
 /// chooses the step and creates the predictor; it deletes the predictor when it goes.
 template <class Entry>
@@ -146,6 +149,20 @@ public:
         evaluate(t2);
     }
 
+    /// The end of a rate method's step: the entry is stored and corrected, the flags follow the
+    /// entry as formed, and the objects locked on the owner are told.
+    void finish(const Entry& formed, Flags flags) {
+        store(formed);
+        correct();
+        scratchEstimate();
+        if (flags == Flags::set) {
+            setFlags(formed);
+        } else {
+            raiseFlags(formed);
+        }
+        finalEvaluation(formed);
+    }
+
     Time t1 = 0;
     Time t2 = 0;
     Time dt = 0;
@@ -201,11 +218,7 @@ private:
         Entry formed = step.newest();
         formed.state = step.newest().state + r1 * State(step.dt);
         predictRate(step.t2, formed.rate);
-        step.store(formed);
-        step.correct();
-        step.scratchEstimate();
-        step.setFlags(formed);
-        step.finalEvaluation(formed);
+        step.finish(formed, Flags::set);
     }
 
     std::string name_;
@@ -227,11 +240,7 @@ public:
         step.firstRate();
         const State r2 = step.evaluate(step.t2);
         const StateRate formed{step.newest().state + r2 * State(step.dt), r2};
-        step.store(formed);
-        step.correct();
-        step.scratchEstimate();
-        step.setFlags(formed);
-        step.finalEvaluation(formed);
+        step.finish(formed, Flags::set);
     }
 };
 
@@ -246,7 +255,7 @@ public:
         const State r1 = step.firstRate();
         const State r2 = endRate(step);
         const StateRate formed{step.newest().state + ((r1 + r2) * State(step.dt)) / State(2), r2};
-        finish(step, formed);
+        step.finish(formed, Flags::raise);
     }
 
     void integrate(History<MovingCoordinate>& history, DerivativeBase& function) override {
@@ -256,7 +265,7 @@ public:
         const State speed = (lengthOf(u1) + lengthOf(u2)) / State(2);
         const Coordinate slope = atSpeed((u1 + u2) * State(step.dt) / State(2), speed);
         const MovingCoordinate formed{step.newest().state + slope * State(step.dt), u2};
-        finish(step, formed);
+        step.finish(formed, Flags::raise);
     }
 
 private:
@@ -266,15 +275,6 @@ private:
         step.atEnd().rate = r2;
         step.predictor().t2 = step.t2;
         return r2;
-    }
-
-    template <class Entry>
-    static void finish(Step<Entry>& step, const Entry& formed) {
-        step.store(formed);
-        step.correct();
-        step.scratchEstimate();
-        step.raiseFlags(formed);
-        step.finalEvaluation(formed);
     }
 };
 
@@ -315,7 +315,7 @@ public:
         p.t2 = step.t2;
         const State slope = (k1 + (k2 + k3) * State(2) + k4) / State(6);
         const StateRate formed{step.newest().state + slope * State(step.dt), k4};
-        finish(step, formed);
+        step.finish(formed, Flags::raise);
     }
 
     void integrate(History<MovingCoordinate>& history, DerivativeBase& function) override {
@@ -337,17 +337,7 @@ public:
             (lengthOf(k1) + State(2) * (lengthOf(k2) + lengthOf(k3)) + lengthOf(k4)) / State(6);
         const Coordinate slope = atSpeed((k1 + (k2 + k3) * State(2) + k4) / State(6), speed);
         const MovingCoordinate formed{step.newest().state + slope * State(step.dt), k4};
-        finish(step, formed);
-    }
-
-private:
-    template <class Entry>
-    static void finish(Step<Entry>& step, const Entry& formed) {
-        step.store(formed);
-        step.correct();
-        step.scratchEstimate();
-        step.raiseFlags(formed);
-        step.finalEvaluation(formed);
+        step.finish(formed, Flags::raise);
     }
 };
 
@@ -400,12 +390,7 @@ public:
     void predict(Time t, State& out) override {
         const SimplePredictor& p = *predictor_;
         linearInterpolation(p.t1, p.t2, t, p.s1.state, p.s2.state, out);
-        // An extrapolated value does not cross zero.
-        const double v0 = p.s0.state.value;
-        const double v1 = p.s1.state.value;
-        if ((v0 >= 0 && v1 >= 0 && out.value < 0) || (v0 <= 0 && v1 <= 0 && out.value > 0)) {
-            out.value = 0;
-        }
+        keepSign(p.s0.state.value, p.s1.state.value, out);
         out.estimate = true;
     }
     void predict(Time t, Coordinate& out) override {

@@ -2,6 +2,7 @@
 
 #include "engine/Database.h"
 #include "engine/OstrelBase.h"
+#include "tools/Comments.h"
 #include "tools/InputFile.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"
@@ -62,6 +63,29 @@ Time endTimeAttribute(const Tag& tag) {
 std::string generatorAttribute(const Tag& tag) {
     const std::string* value = attribute(tag, "objectGenerator");
     return value ? *value : std::string();
+}
+
+DynamicAttributes dynamicAttributes(const Tag& tag, std::istream& in, const OstrelBase* parent) {
+    DynamicAttributes read;
+    read.name = requireName(tag, in);
+    read.unit = &unitAttribute(tag);
+    read.start = startTimeAttribute(tag, parent);
+    read.end = endTimeAttribute(tag);
+    read.function = requireAttribute(tag, in, "function", "CHECK_FUNCTION");
+    read.generator = generatorAttribute(tag);
+    return read;
+}
+
+std::vector<double> bodyNumbers(std::istream& in, std::string_view failure) {
+    skipComments(in);
+    in.clear();
+    std::vector<double> numbers;
+    in >> numbers;
+    if (in.fail()) {
+        in.clear();
+        failInBody(in, failure);
+    }
+    return numbers;
 }
 
 void bindGenerator(OstrelBase& object, const std::string& generator) {

@@ -5,6 +5,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/Tag.h"
 #include "tools/Time.h"
@@ -44,6 +45,22 @@ Time startTimeAttribute(const Tag& tag, const OstrelBase* parent);
 Time endTimeAttribute(const Tag& tag);
 /// "objectGenerator", empty when absent.
 std::string generatorAttribute(const Tag& tag);
+
+/// What an element with a model function names: "name", "unit", the times, "function" (required)
+/// and "objectGenerator", read in that order.
+struct DynamicAttributes {
+    std::string name;
+    const Unit* unit;
+    Time start;
+    Time end;
+    std::string function;
+    std::string generator;
+};
+DynamicAttributes dynamicAttributes(const Tag& tag, std::istream& in, const OstrelBase* parent);
+
+/// The numbers that open an element's body, up to its first child element; `failure` is the
+/// error when they do not read.
+std::vector<double> bodyNumbers(std::istream& in, std::string_view failure);
 
 /// Binds the object generator of that name, if any, to the object's children.
 void bindGenerator(OstrelBase& object, const std::string& generator);

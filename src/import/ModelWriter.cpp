@@ -61,6 +61,17 @@ void writeNameAttributes(TextWriter& out, const OstrelBase& object) {
     writeAttribute(out, "prettyName", object.getPrettyName());
 }
 
+/// A new line, "<", the element name, the name attributes and the type word if there is one.
+void writeOpening(TextWriter& out, const OstrelBase& object, const TypeText& type) {
+    newLine(out);
+    out << '<' << type.element;
+    writeNameAttributes(out, object);
+    if (!type.word.empty()) {
+        writeAttribute(out, "type", type.word);
+        out << ' ';
+    }
+}
+
 void writeTimes(TextWriter& out, const OstrelBase& object) {
     if (object.getStartTime() > 0) writeAttribute(out, "startTime", object.getStartTime());
     if (object.getEndTime() > 0) writeAttribute(out, "endTime", object.getEndTime());
@@ -82,6 +93,18 @@ void writeChildrenAndClose(TextWriter& out, const OstrelBase& object, std::strin
     object.hasChildren()->dump(out);
     newLine(out);
     out << "</" << element << '>';
+}
+
+/// " >" and the rows of a table or grid, a key and a value each, one level deeper.
+template <class Rows>
+void writeRows(TextWriter& out, const Rows& rows) {
+    out << " >";
+    indentIncrease();
+    for (const auto& [key, value] : rows) {
+        newLine(out);
+        out << key << '\t' << value;
+    }
+    indentDecrease();
 }
 
 /// The registered name of the model function, or "doNothing" for none: a dump must load again.
@@ -120,13 +143,7 @@ void OstrelBase::dumpXML(TextWriter& out) {
     if (type.element != "OstrelBase") {
         msg::warning("OstrelBase::dumpXML: dumpXML not implemented for " + type.element);
     }
-    newLine(out);
-    out << '<' << type.element;
-    writeNameAttributes(out, *this);
-    if (!type.word.empty()) {
-        writeAttribute(out, "type", type.word);
-        out << ' ';
-    }
+    writeOpening(out, *this, type);
     writeTimes(out, *this);
     if (Database* children = hasChildren()) {
         const std::string generator = children->getObjectGeneratorName();
@@ -137,13 +154,7 @@ void OstrelBase::dumpXML(TextWriter& out) {
 
 void OstrelDynamic::dumpXML(TextWriter& out) {
     const TypeText type = splitType(getType());
-    newLine(out);
-    out << '<' << type.element;
-    writeNameAttributes(out, *this);
-    if (!type.word.empty()) {
-        writeAttribute(out, "type", type.word);
-        out << ' ';
-    }
+    writeOpening(out, *this, type);
     writeAttribute(out, "unit", unit().name.text());
     writeTimes(out, *this);
     writeAttribute(out, "function", functionName(*this));
@@ -156,13 +167,7 @@ void OstrelTimeDriven::dumpXML(TextWriter& out) {
     const TypeText type = splitType(getType());
     msg::warning("OstrelTimeDriven::dumpXML: dumpXML not implemented for " + type.element +
                  "Using generic implementation which may be incomplete");
-    newLine(out);
-    out << '<' << type.element;
-    writeNameAttributes(out, *this);
-    if (!type.word.empty()) {
-        writeAttribute(out, "type", type.word);
-        out << ' ';
-    }
+    writeOpening(out, *this, type);
     writeTimes(out, *this);
     writeAttribute(out, "function", functionName(*this));
     if (integrationMethod_) writeAttribute(out, "integrationFunction", getIntegrationFunction());
@@ -244,13 +249,7 @@ void OstrelGrid::dumpXML(TextWriter& out) {
             break;  // the default, which no element can name
     }
     if (method) writeAttribute(out, "interpolationMethod", method);
-    out << " >";
-    indentIncrease();
-    for (const auto& [position, value] : values_) {
-        newLine(out);
-        out << position << '\t' << value;
-    }
-    indentDecrease();
+    writeRows(out, values_);
     if (Database* children = hasChildren()) children->dump(out);
     newLine(out);
     out << "</OstrelGrid>";
@@ -307,13 +306,7 @@ void OstrelTable<T>::dumpXML(TextWriter& out) {
     writeAttribute(out, "prettyName", getPrettyName());
     writeAttribute(out, "interpolationMethod",
                    interpolation_ == Interpolation::linear ? "linear" : "step");
-    out << " >";
-    indentIncrease();
-    for (const auto& [x, y] : values_) {
-        newLine(out);
-        out << x << '\t' << y;
-    }
-    indentDecrease();
+    writeRows(out, values_);
     if (hasLiveChildren(*this)) hasChildren()->dump(out);
     newLine(out);
     out << "</OstrelTable>";

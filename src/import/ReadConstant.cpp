@@ -100,11 +100,11 @@ void readIntoOrigin(const Tag& tag, std::istream& in, OstrelBase& origin) {
 }
 
 template <class T>
-void makeDerivative(const Tag& tag, std::istream& in, OstrelBase* parent, const std::string& name,
-                    const std::string& function, const Unit& unit, Time start, Time end,
-                    const std::string& generator) {
-    auto* derivative = new OstrelDerivative<T>(Name(name), parent, function, unit, start, end);
-    bindGenerator(*derivative, generator);
+void makeDerivative(const Tag& tag, std::istream& in, OstrelBase* parent,
+                    const DynamicAttributes& a) {
+    auto* derivative =
+        new OstrelDerivative<T>(Name(a.name), parent, a.function, *a.unit, a.start, a.end);
+    bindGenerator(*derivative, a.generator);
     if (!tag.closed) {
         skipComments(in);
         readTags(in, derivative, "/OstrelDerivative");
@@ -157,28 +157,18 @@ void tag2OstrelConstant(const Tag& tag, std::istream& in, OstrelBase* parent) {
 
 void tag2OstrelDerivative(const Tag& tag, std::istream& in, OstrelBase* parent) {
     const ValueType type = valueTypeOf(tag);
-    const std::string name = requireName(tag, in);
-    const Unit& unit = unitAttribute(tag);
-    const Time start = startTimeAttribute(tag, parent);
-    const Time end = endTimeAttribute(tag);
-    const std::string function = requireAttribute(tag, in, "function", "CHECK_FUNCTION");
-    const std::string generator = generatorAttribute(tag);
+    const DynamicAttributes a = dynamicAttributes(tag, in, parent);
     switch (type) {
         case ValueType::number:
-            return makeDerivative<double>(tag, in, parent, name, function, unit, start, end,
-                                          generator);
+            return makeDerivative<double>(tag, in, parent, a);
         case ValueType::integer:
-            return makeDerivative<int>(tag, in, parent, name, function, unit, start, end,
-                                       generator);
+            return makeDerivative<int>(tag, in, parent, a);
         case ValueType::text:
-            return makeDerivative<std::string>(tag, in, parent, name, function, unit, start, end,
-                                               generator);
+            return makeDerivative<std::string>(tag, in, parent, a);
         case ValueType::position:
-            return makeDerivative<Coordinate>(tag, in, parent, name, function, unit, start, end,
-                                              generator);
+            return makeDerivative<Coordinate>(tag, in, parent, a);
         case ValueType::truth:
-            return makeDerivative<bool>(tag, in, parent, name, function, unit, start, end,
-                                        generator);
+            return makeDerivative<bool>(tag, in, parent, a);
         case ValueType::time:
         case ValueType::unknown:
             break;

@@ -27,14 +27,9 @@ void tag2OstrelLink(const Tag& tag, std::istream& in, OstrelBase* parent) {
 }
 
 void tag2OstrelExternal(const Tag& tag, std::istream& in, OstrelBase* parent) {
-    const std::string name = requireName(tag, in);
-    const Unit& unit = unitAttribute(tag);
-    const Time start = startTimeAttribute(tag, parent);
-    const Time end = endTimeAttribute(tag);
-    const std::string function = requireAttribute(tag, in, "function", "CHECK_FUNCTION");
-    const std::string generator = generatorAttribute(tag);
-    auto* external = new OstrelExternal(Name(name), parent, function, unit, start, end);
-    bindGenerator(*external, generator);
+    const DynamicAttributes a = dynamicAttributes(tag, in, parent);
+    auto* external = new OstrelExternal(Name(a.name), parent, a.function, *a.unit, a.start, a.end);
+    bindGenerator(*external, a.generator);
     if (!tag.closed) {
         skipComments(in);
         readTags(in, external, "/OstrelExternal");

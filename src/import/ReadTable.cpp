@@ -14,19 +14,6 @@
 namespace ostrel {
 namespace {
 
-/// The numbers that open a body, up to its first child element.
-std::vector<double> bodyNumbers(std::istream& in, const char* failure) {
-    skipComments(in);
-    in.clear();
-    std::vector<double> numbers;
-    in >> numbers;
-    if (in.fail()) {
-        in.clear();
-        failInBody(in, failure);
-    }
-    return numbers;
-}
-
 void readTableBody(std::istream& in, OstrelTable<double>& table) {
     const std::vector<double> numbers = bodyNumbers(in, ">>OstrelTable*: failed to read data.");
     if (numbers.size() % 2 != 0) {

@@ -57,21 +57,15 @@ void applySettings(const Tag& tag, OstrelTimeDriven& object) {
     }
 }
 
-std::vector<double> bodyNumbers(std::istream& in) {
-    skipComments(in);
-    in.clear();
-    std::vector<double> numbers;
-    in >> numbers;
-    if (in.fail()) {
-        in.clear();
-        failInBody(in, "readTag: failed to read data.");
-    }
+/// The numbers of a variable's or a point's body, and the white space behind them.
+std::vector<double> timeDrivenNumbers(std::istream& in) {
+    std::vector<double> numbers = bodyNumbers(in, "readTag: failed to read data.");
     skipWhiteSpace(in);
     return numbers;
 }
 
 void readVariableBody(std::istream& in, OstrelVariable& variable) {
-    const std::vector<double> v = bodyNumbers(in);
+    const std::vector<double> v = timeDrivenNumbers(in);
     const std::size_t n = v.size();
     if (n > 2 && n % 3 != 0) {
         failInBody(in, ">>OstrelVariable: Expected 1 OR 2 values, or multiple of 3.");
@@ -93,7 +87,7 @@ void readVariableBody(std::istream& in, OstrelVariable& variable) {
 }
 
 void readPointBody(std::istream& in, OstrelPoint& point) {
-    const std::vector<double> v = bodyNumbers(in);
+    const std::vector<double> v = timeDrivenNumbers(in);
     const std::size_t n = v.size();
     if (n != 0 && n != 3 && n % 7 != 0) {
         failInBody(in, ">>OstrelPoint: Expected 3 values, or multiple of 7.");

@@ -18,21 +18,6 @@ struct EntityTable {
 
 ProcessState<EntityTable> entityTable;
 
-/// The read position, also when the end of the input has been seen (where tellg() would fail).
-std::int64_t positionOf(std::istream& in) {
-    const std::ios::iostate state = in.rdstate();
-    in.clear(state & ~std::ios::eofbit);
-    const std::int64_t position = in.tellg();
-    in.clear(state);
-    return position;
-}
-
-/// Clears the stream's state and moves the read position.
-void moveTo(std::istream& in, std::int64_t position) {
-    in.clear();
-    in.seekg(position);
-}
-
 /// In a file with Windows line ends, a word that ends at a line break keeps the carriage return
 /// in front of it. It belongs to the line end, not to the word: "OstrelBase" must stay a name
 /// that the reader knows, and "&a;" a complete reference.

@@ -75,6 +75,20 @@ void checkTrueResidual(const FlatRows<Column>& a, const double* b, const double*
     if (!(norm2(r, a.rows) <= bound)) notConverged();
 }
 
+/// The half step of both loops: s = r - alpha v. When s is already below the bound, x moves by
+/// alpha along the search direction and the solve is done.
+bool halfStepDone(const double* r, const double* v, double alpha, double* s, double* x,
+                  const double* direction, std::size_t n, double bound) {
+    double ss = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = r[i] - alpha * v[i];
+        ss += s[i] * s[i];
+    }
+    if (!(std::sqrt(ss) < bound)) return false;
+    for (std::size_t i = 0; i < n; ++i) x[i] = x[i] + alpha * direction[i];
+    return true;
+}
+
 /// Work vectors, allocated once per solve.
 struct Vectors {
     explicit Vectors(std::size_t n) : r(n), rHat(n), p(n), v(n), s(n), t(n) {}
@@ -110,15 +124,7 @@ void solvePlain(const FlatRows<Column>& a, const double* b, double* x, const Bou
             msg::error("BiCGSTAB solution stagnates!");
         }
         const double alpha = rho / vr;
-        double ss = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            s[i] = r[i] - alpha * v[i];
-            ss += s[i] * s[i];
-        }
-        if (std::sqrt(ss) < bound.residual) {
-            for (std::size_t i = 0; i < n; ++i) x[i] = x[i] + alpha * p[i];
-            break;
-        }
+        if (halfStepDone(r, v, alpha, s, x, p, n, bound.residual)) break;
         double tt = 0.0;
         const double ts = a.multiplyDots(s, t, s, tt);
         if (tt < bound.step || std::abs(ts) < bound.product) {
@@ -241,15 +247,7 @@ void solvePreconditioned(const SparseMatrix& A, const double* b, double* x, cons
         }
         m.apply(p, pHat);
         alpha = rho / a.multiplyDot(pHat, v, rHat);
-        double ss = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            s[i] = r[i] - alpha * v[i];
-            ss += s[i] * s[i];
-        }
-        if (std::sqrt(ss) < bound.residual) {
-            for (std::size_t i = 0; i < n; ++i) x[i] = x[i] + alpha * pHat[i];
-            break;
-        }
+        if (halfStepDone(r, v, alpha, s, x, pHat, n, bound.residual)) break;
         m.apply(s, sHat);
         double tt = 0.0;
         const double ts = a.multiplyDots(sHat, t, s, tt);

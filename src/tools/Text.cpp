@@ -130,6 +130,19 @@ void skipWhiteSpace(std::istream& in) {
     if (!in.eof()) in >> std::ws;
 }
 
+std::int64_t positionOf(std::istream& in) {
+    const std::ios::iostate state = in.rdstate();
+    in.clear(state & ~std::ios::eofbit);
+    const std::int64_t position = in.tellg();
+    in.clear(state);
+    return position;
+}
+
+void moveTo(std::istream& in, std::int64_t position) {
+    in.clear();
+    in.seekg(position);
+}
+
 void getWord(std::istream& in, std::string& word, char& delimiter) {
     if (in.fail()) msg::error("getWord: Received stream with failbit set");
     word.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <string>
@@ -46,6 +47,12 @@ std::istream& operator>>(std::istream& in, std::vector<double>& numbers);
 
 /// Skips standard white space; unlike std::ws it leaves a stream at its end unfailed.
 void skipWhiteSpace(std::istream& in);
+
+/// The read position, also when the end of the input has been seen (where tellg() would fail).
+std::int64_t positionOf(std::istream& in);
+
+/// Clears the stream's state and moves the read position.
+void moveTo(std::istream& in, std::int64_t position);
 
 /// Orders pointers to texts by the texts, as the children of an object are ordered.
 struct LessStringPointer {

@@ -117,6 +117,24 @@ OstrelBase& requireShootSink(OstrelBase* sink, OstrelDynamic& owner) {
     return *sink;
 }
 
+/// What both demand-driven shoot shares look up first, in this order: the plant, the own start
+/// time, the carbon available for growth, the shoot's potential sink (tolerated missing until it is
+/// needed) and the optional cap "maxCarbonAllocation2Shoot".
+struct ShootDemandInputs {
+    explicit ShootDemandInputs(OstrelDynamic& owner)
+        : plant(checkedPlant(owner)),
+          start(owner.getStartTime()),
+          available(child(plant, "carbonAvailableForGrowth", "g")),
+          sink(optionalSibling(owner, "shootPotentialCarbonSinkForGrowth", "g")),
+          maxShare(optionalResource(plant, "maxCarbonAllocation2Shoot")) {}
+
+    OstrelBase& plant;
+    const Time start;
+    OstrelBase& available;
+    OstrelBase* sink;
+    OstrelBase* maxShare;
+};
+
 /// Shoot: what its potential sink needs of the carbon available (not cut at 1). Only when roots
 /// and shoot together need more than there is, the share is capped at the larger of
 /// "maxCarbonAllocation2Shoot" and what the roots leave over.
@@ -124,16 +142,12 @@ class ShootPotentialGrowth final : public DerivativeBase {
 public:
     explicit ShootPotentialGrowth(OstrelDynamic* owner)
         : DerivativeBase(owner),
-          plant_(checkedPlant(*owner)),
-          start_(owner->getStartTime()),
-          available_(child(plant_, "carbonAvailableForGrowth", "g")),
-          shootSink_(optionalSibling(*owner, "shootPotentialCarbonSinkForGrowth", "g")),
-          maxShare_(optionalResource(plant_, "maxCarbonAllocation2Shoot")),
-          rootSink_(child(plant_, "rootPotentialCarbonSinkForGrowth", "g")) {}
+          shoot_(*owner),
+          rootSink_(child(shoot_.plant, "rootPotentialCarbonSinkForGrowth", "g")) {}
 
     void calculate(Time t, double& fraction) override {
         const EstimateGuard guard;
-        const double demand = requireShootSink(shootSink_, *owner_).rateAt(t);
+        const double demand = requireShootSink(shoot_.sink, *owner_).rateAt(t);
         if (demand <= 0) {
             fraction = 0;
             if (demand < 0 && guard.unchanged()) {
@@ -143,12 +157,12 @@ public:
             }
             return;
         }
-        const double available = available_.rateAt(t);
+        const double available = shoot_.available.rateAt(t);
         fraction = available > 0 ? demand / available : 0;
-        if (!maxShare_) return;
+        if (!shoot_.maxShare) return;
         const double roots = rootSink_.rateAt(t) / available;
         if (roots + fraction <= 1) return;
-        const double cap = std::max(maxShare_->valueAt(t - start_), 1 - roots);
+        const double cap = std::max(shoot_.maxShare->valueAt(t - shoot_.start), 1 - roots);
         if (fraction > cap) {
             if (guard.unchanged()) {
                 msg::warning(
@@ -162,11 +176,7 @@ public:
     std::string getName() const override { return "relativeCarbonAllocation2ShootPotentialGrowth"; }
 
 private:
-    OstrelBase& plant_;
-    const Time start_;
-    OstrelBase& available_;
-    OstrelBase* shootSink_;
-    OstrelBase* maxShare_;
+    const ShootDemandInputs shoot_;
     OstrelBase& rootSink_;
 };
 
@@ -176,18 +186,14 @@ class ShootSwitch final : public DerivativeBase {
 public:
     explicit ShootSwitch(OstrelDynamic* owner)
         : DerivativeBase(owner),
-          plant_(checkedPlant(*owner)),
-          start_(owner->getStartTime()),
-          available_(child(plant_, "carbonAvailableForGrowth", "g")),
-          shootSink_(optionalSibling(*owner, "shootPotentialCarbonSinkForGrowth", "g")),
-          maxShare_(optionalResource(plant_, "maxCarbonAllocation2Shoot")),
-          rootsFactor_(resource(plant_, "carbonAllocation2RootsFactor")) {}
+          shoot_(*owner),
+          rootsFactor_(resource(shoot_.plant, "carbonAllocation2RootsFactor")) {}
 
     void calculate(Time t, double& fraction) override {
         constexpr Time demandUntil = 10;  // day
         constexpr Time fixedFrom = 20;    // day
         const EstimateGuard guard;
-        const Time age = t - start_;
+        const Time age = t - shoot_.start;
         double demandShare = 0;
         if (age < fixedFrom) demandShare = demandDriven(t, age, guard);
         double fixedShare = 0;
@@ -205,8 +211,8 @@ public:
 
 private:
     double demandDriven(Time t, Time age, const EstimateGuard& guard) {
-        double demand = requireShootSink(shootSink_, *owner_).rateAt(t);
-        const double available = available_.rateAt(t);
+        double demand = requireShootSink(shoot_.sink, *owner_).rateAt(t);
+        const double available = shoot_.available.rateAt(t);
         if (demand > available) {
             if (guard.unchanged()) {
                 msg::warning(
@@ -223,15 +229,11 @@ private:
         } else {
             share = demand / available;
         }
-        if (maxShare_) share = std::min(share, maxShare_->valueAt(age));
+        if (shoot_.maxShare) share = std::min(share, shoot_.maxShare->valueAt(age));
         return share;
     }
 
-    OstrelBase& plant_;
-    const Time start_;
-    OstrelBase& available_;
-    OstrelBase* shootSink_;
-    OstrelBase* maxShare_;
+    const ShootDemandInputs shoot_;
     OstrelBase& rootsFactor_;
 };
 

@@ -497,6 +497,16 @@ double RootGrowthDirection::previousSiblingAngle(OstrelBase& parent) {
     return 0;
 }
 
+/// The passes of a random walk over `n` draws' worth of time: ceil(n) whole passes (none for
+/// n <= 0), then one pass weighted by the fraction n - floor(n), which is drawn even when it is 0.
+template <class Pass>
+void drawPasses(double n, Pass pass) {
+    if (n > 0) {
+        for (int i = 0, passes = static_cast<int>(std::ceil(n)); i < passes; ++i) pass(1.0);
+    }
+    pass(n - std::floor(n));
+}
+
 /// Soil impedance: a random walk of 24 draws a day per component, scaled by "soilImpedence".
 class RandomImpedence final : public DerivativeBase {
 public:
@@ -507,18 +517,11 @@ public:
 
     void calculate(Time t, Coordinate& vector) override {
         const double s = parameter_.valueAt(t);
-        const double n = tip_.lastTimeStep() * drawsPerDay;
-        if (n > 0) {
-            for (int pass = 0, passes = static_cast<int>(std::ceil(n)); pass < passes; ++pass) {
-                vector.x += (draw() - 0.5) * s;
-                vector.y += (draw() - 0.5) * s;
-                vector.z += (draw() - 0.5) * s;
-            }
-        }
-        const double f = n - std::floor(n);
-        vector.x += (draw() - 0.5) * s * f;
-        vector.y += (draw() - 0.5) * s * f;
-        vector.z += (draw() - 0.5) * s * f;
+        drawPasses(tip_.lastTimeStep() * drawsPerDay, [&](double weight) {
+            vector.x += (draw() - 0.5) * s * weight;
+            vector.y += (draw() - 0.5) * s * weight;
+            vector.z += (draw() - 0.5) * s * weight;
+        });
     }
     std::string getName() const override { return "randomImpedence"; }
 
@@ -538,14 +541,9 @@ public:
 
     void calculate(Time t, Coordinate& vector) override {
         const double g = parameter_.valueAt(t);
-        const double n = tip_.lastTimeStep() * drawsPerDay;
         double sum = 0;
-        if (n > 0) {
-            for (int pass = 0, passes = static_cast<int>(std::ceil(n)); pass < passes; ++pass) {
-                sum += draw() * g;
-            }
-        }
-        sum += (n - std::floor(n)) * draw() * g;
+        drawPasses(tip_.lastTimeStep() * drawsPerDay,
+                   [&](double weight) { sum += weight * draw() * g; });
         vector.y -= sum;
     }
     std::string getName() const override { return "randomGravitropism"; }
