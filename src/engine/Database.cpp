@@ -64,13 +64,14 @@ OstrelBase& Database::get(Name name, const Unit& unit) const {
     const std::size_t i = find(name);
     if (i == children_.size()) failNotListed(name);
     OstrelBase& child = *children_[i];
-    if (!(unit.name == Name("na"))) child.unit().check(unit, name.text(), "Database::get");
+    // getUnit, not unit: a link takes its target's unit only when it is resolved.
+    if (!(unit.name == Name("na"))) child.getUnit().check(unit, name.text(), "Database::get");
     return child;
 }
 
 OstrelBase* Database::existing(Name name, const Unit& unit) const {
     OstrelBase* const child = existing(name);
-    if (child) child->unit().check(unit, name.text(), "Database::get");
+    if (child) child->getUnit().check(unit, name.text(), "Database::get");
     return child;
 }
 

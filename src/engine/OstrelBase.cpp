@@ -274,9 +274,9 @@ Database& OstrelBase::getChildren() {
 void OstrelBase::setUnit(const Unit& unit) { unit_ = &UnitRegistry::getUnit(unit.name); }
 
 void OstrelBase::checkUnit(const Unit& unit) {
-    if (*unit_ == unit) return;
+    if (getUnit() == unit) return;
     msg::error("OstrelBase::checkUnit: '" + getPath() + "' should be in " + unit.name.text() +
-               " but is in " + unit_->name.text());
+               " but is in " + getUnit().name.text());
 }
 
 void OstrelBase::copyAttributes(Time t, OstrelBase& source) {

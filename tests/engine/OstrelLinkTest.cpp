@@ -76,6 +76,21 @@ TEST_F(LinkTest, TypeAndUnitComeFromTheTargetOnceFound) {
     EXPECT_ERROR(l->setLinkName("other"), "name given, but link already set");
 }
 
+TEST_F(LinkTest, LookupsWithAUnitCompareTheTargetsUnitOfAFreshLink) {
+    // A tip's "rootDiameter" is such a link, asked for in cm by the carbon sinks.
+    link(growthpoint);
+    EXPECT_NO_THROW(growthpoint->getChildren().get(Name("growthRate"), Unit("cm/day")));
+    link(node);
+    EXPECT_NE(node->getChildren().existing(Name("growthRate"), Unit("cm/day")), nullptr);
+    OstrelBase* dataPoints = node->getParent();
+    OstrelLink* fresh = link(plain(dataPoints, "dataPoint00001"));
+    EXPECT_NO_THROW(fresh->checkUnit(Unit("cm/day")));
+    OstrelBase* other = plain(dataPoints, "dataPoint00002");
+    link(other);
+    EXPECT_ERROR(other->getChildren().get(Name("growthRate"), Unit("cm")),
+                 "wants 'growthRate' in cm' but it has unit 'cm/day");
+}
+
 TEST_F(LinkTest, RelativeLinkAsksAtItsOwnAgeAndPathLinkAtTheTimeItself) {
     // The time itself, in the parameter section and below "environment".
     for (OstrelBase* parent : {tap, plain(origin(), "environment")}) {
