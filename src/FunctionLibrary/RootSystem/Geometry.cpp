@@ -3,6 +3,7 @@
 // A node stands for the segment from itself to the next node, or to the tip while it is the
 // newest; the objects here sit directly below a node (root / "dataPoints" / node / object).
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -80,7 +81,10 @@ public:
             return;
         }
         const double now = rootLength_.valueAt(t);
-        out = now - atBirth_;
+        // The length at the node's birth may have been read from an estimate that was later
+        // corrected downwards; until the root has grown past it, the newest segment has no
+        // length rather than a negative one (which the uptake models would take for a source).
+        out = std::max(0.0, now - atBirth_);
     }
     std::string getName() const override { return "rootSegmentLength"; }
 
