@@ -132,21 +132,29 @@ protected:
 };
 
 // The demand lies where the tension is well inside the searched range; the start is a
-// prediction, which may lie anywhere: far above 0 or far below the driest tension. From 50 cm,
-// with the soil drier than that, the uptake is too low at every tension above 0, and the lower
-// bound, +1 while unknown, would draw the bisection towards +1 for all 50 iterations.
+// prediction, which may lie anywhere: far above 0 or far below the driest tension. With the
+// soil drier than +1 cm the uptake is too low at every tension above 0, and the lower bound,
+// +1 while unknown, would draw the bisection from a start above it towards +1 for all 50
+// iterations. A start of 50 cm does so at the first searched step; a start of -1e6 cm too,
+// as the next steps' starts are extrapolated from it and lie far above 0.
 TEST_F(InnerRootTensionTest, TheSearchMeetsTheDemandFromAnyStart) {
     const double demand = uptakeAt(-3000) * 0.97;  // the band holds T = -3000
     for (double start : {-1000.0, 50.0, -1e6}) {
         SCOPED_TRACE(start);
         build(demand, start);
-        const double h = tension_->valueAt(0.5);
-        EXPECT_GE(h, -20000);
-        EXPECT_LE(h, 0);
-        EXPECT_LE(0.95 * uptakeAt(h), demand) << h;
-        EXPECT_GE(0.99 * uptakeAt(h), demand) << h;
-        // The segments, asked afterwards, take up what the found tension gives.
-        EXPECT_NEAR(uptake_->rateAt(0.5), uptakeAt(h), 1e-9 * uptakeAt(h));
+        for (Time t : {0.1, 0.2, 0.3, 0.4, 0.5}) {
+            SCOPED_TRACE(t);
+            const double h = tension_->valueAt(t);
+            EXPECT_GE(h, -20000);
+            EXPECT_LE(h, 0);
+            // Before day 0.2 the segments take up nothing and ignore the tension: the search
+            // stops at once and keeps its start.
+            if (t < 0.25) continue;
+            EXPECT_LE(0.95 * uptakeAt(h), demand) << h;
+            EXPECT_GE(0.99 * uptakeAt(h), demand) << h;
+            // The segments, asked afterwards, take up what the found tension gives.
+            EXPECT_NEAR(uptake_->rateAt(t), uptakeAt(h), 1e-9 * uptakeAt(h));
+        }
         EXPECT_EQ(warningCount("Simulating drought"), 0);
         EXPECT_EQ(warningCount("could not solve"), 0);
     }
