@@ -158,7 +158,9 @@ private:
             } else {
                 const double old = h;
                 hi = h;
-                if (lo <= 0 && h >= lo) {
+                // An unknown lower bound is +1, so this also bisects towards +1 from a
+                // positive start; the clamp on entry keeps h out of there.
+                if (h >= lo) {
                     h = (lo + h) / 2;
                 } else if (k > 3) {
                     h = driestTension;
