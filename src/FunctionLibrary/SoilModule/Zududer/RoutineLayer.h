@@ -62,6 +62,8 @@ struct Water {
     soil::WaterState w;
     RowPattern pattern;
     std::vector<double> a, a1, b, F, x, product, storage;
+    /// Boundary fluxes (cm3/day) the last solve of the step stood on; what the balances book.
+    std::vector<double> solvedQ;
     Orthomin solver;
     std::uint64_t iter = 5, itcum = 0, maxit = 40;
     double vmeanr = 0, hmeanr = 0;

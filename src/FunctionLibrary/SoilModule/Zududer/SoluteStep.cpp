@@ -104,8 +104,8 @@ void solute_transport(const Grid& g, const Water& water, const Boundary& b, cons
     }
     for (std::size_t e = 0; e < m.boundaryNodes.size(); ++e) {
         const std::size_t node = m.boundaryNodes[e];
-        const auto r = soil::soluteBoundary(w.kode[node], w.Q[node], s.conc[node], b.cprec, b.crt,
-                                            s.settings.epsi);
+        const auto r = soil::soluteBoundary(w.kode[node], water.solvedQ[node], s.conc[node],
+                                            b.cprec, b.crt, s.settings.epsi);
         rhs[node] += r.rhs;
         if (r.diagonal != 0) s.A.addToSlot(s.diagonalSlots[node], r.diagonal);
         s.qc[node] = r.qc;

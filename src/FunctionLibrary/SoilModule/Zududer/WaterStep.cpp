@@ -61,8 +61,38 @@ void reset(const Grid& g, Water& water, const SinkTerms& sinks, double dt, std::
                               });
     matm2(water.pattern, water.a, w.hNew, water.product);
     soil::finishWaterSystem(w, m.quarterVolume, water.product, dt, water.storage);
+    // The right-hand side holds these fluxes; the switches after assembly reach only the next one.
+    water.solvedQ = w.Q;
     for (std::size_t i = 0; i < n; ++i)
         water.a[water.pattern.at(i, water.pattern.iadd[i])] += water.storage[i];
+}
+
+/// A node held at a fixed head in the last solve takes what its own row of the solved system
+/// leaves over: conductance times the solved heads, gravity, storage and the root sink. Its flux
+/// from assembly stood on the heads before the solve, or it was switched only after assembly.
+void bookFixedHeadFluxes(const Grid& g, Water& water, double dt) {
+    auto& w = water.w;
+    const auto& m = g.mesh;
+    const std::size_t n = m.numNodes;
+    bool any = false;
+    for (std::size_t i = 0; i < n && !any; ++i) any = w.kode[i] > 0;
+    if (!any) return;
+    std::vector<double> product(n, 0.0), gravity(n, 0.0);
+    soil::assembleConductance(m, w.con.data(), gravity.data(),
+                              [&](std::size_t t, std::size_t p, double v) {
+                                  const auto& nodes = m.tetraNodes[t];
+                                  const std::size_t a = nodes[soil::cornerPairs[p][0]];
+                                  const std::size_t b = nodes[soil::cornerPairs[p][1]];
+                                  product[a] += v * w.hNew[b];
+                                  if (a != b) product[b] += v * w.hNew[a];
+                              });
+    for (std::size_t i = 0; i < n; ++i) {
+        if (w.kode[i] <= 0) continue;
+        const double lumped = m.quarterVolume[i];
+        const double change = lumped * (w.thNew[i] - w.thOld[i]) / dt;
+        const double picard = lumped * w.cap[i] * (w.hNew[i] - w.hTemp[i]) / dt;
+        water.solvedQ[i] = product[i] + gravity[i] + picard + change + w.sinkVolume[i];
+    }
 }
 
 void shift(const Grid& g, Water& water, const Boundary& b, bool explicitMode) {
@@ -146,6 +176,8 @@ void watflow(Grid& g, Water& water, Boundary& b, Clock& c, const SinkTerms& sink
     soil::startWaterStep(water.w, c.dt, c.dtold, c.tlevel == 1);
     PicardStep step{g, water, b, c, sinks, runInfo};
     water.iter = soil::picardLoop(step, water.maxit, water.itcum);
+    bookFixedHeadFluxes(g, water, c.dt);
+    // The boundary of the next step: it is not what this step solved with.
     set_atmosphere(c.t, g, water, b, false);
     if (water.iter > 20)
         msg::warning("Zududer::watflow: needing more than 20 iterations to solve problem", 0);

@@ -48,9 +48,25 @@ private:
     double rate_;
 };
 
+/// A rate (cm/day) that holds `before` until `switchAt` and `after` from then on.
+class SteppedRate final : public OstrelBase {
+public:
+    SteppedRate(Name name, OstrelBase* parent, double before, double after, double switchAt)
+        : OstrelBase(name, parent, Unit("cm/day"), 0),
+          before_(before),
+          after_(after),
+          switchAt_(switchAt) {}
+    using OstrelBase::get;
+    void get(Time t, double& out) override { out = t < switchAt_ ? before_ : after_; }
+
+private:
+    double before_, after_, switchAt_;
+};
+
 struct Column {
     double rain = 0, evaporation = 0, headLevel = -100, slope = 1, Ks = 10, interval = 1;
     double concentration = 1;
+    double rainUntil = INFINITY;  // day: when set, no rain from then on
     Coordinate minCorner{-1, -10, -1, false}, maxCorner{1, 0, 1, false}, resolution{1, 1, 1, false};
 };
 
@@ -63,7 +79,10 @@ protected:
         new OstrelConstant<Coordinate>(Name("maxCorner"), dims, c.maxCorner, 0);
         new OstrelConstant<Coordinate>(Name("resolution"), dims, c.resolution, 0);
         auto* atmosphere = plain(env, "atmosphere");
-        number(atmosphere, "precipitation", c.rain, "cm/day");
+        if (std::isfinite(c.rainUntil))
+            new SteppedRate(Name("precipitation"), atmosphere, c.rain, 0, c.rainUntil);
+        else
+            number(atmosphere, "precipitation", c.rain, "cm/day");
         number(atmosphere, "evaporation", c.evaporation, "cm/day");
         auto* soil = plain(env, "soil");
         auto* water = plain(soil, "water");
@@ -341,6 +360,34 @@ TEST_F(ZududerTest, PondedSurfaceTakesOnlyWhatTheSoilConducts) {
     }
     EXPECT_NEAR(inflow, 1.0 * m.area, 0.05 * m.area);
     EXPECT_LT(last(file("Balance.out"), " WatBalR [%]    "), 1.0);
+}
+
+TEST_F(ZududerTest, AStormThatPondsAndStopsKeepsTheBalancesClosed) {
+    // A storm far above what the soil conducts, then a dry spell with evaporation: the surface
+    // ponds in the middle of a step and is released again when the rain stops. Water and solute are
+    // conserved, so every balance at every print time closes (the program prints them as
+    // percentages).
+    Column c;
+    c.Ks = 2;
+    c.headLevel = -150;
+    c.slope = 0;
+    c.interval = 0.25;
+    c.evaporation = 0.3;
+    c.rain = 30;
+    c.rainUntil = 0.6;
+    build(c);
+    runTo(3);
+    const std::string balance = file("Balance.out");
+    std::size_t found = 0;
+    for (const std::string label : {" WatBalR [%]    ", " CncBalR [%]    "}) {
+        for (auto at = balance.find(label); at != std::string::npos;
+             at = balance.find(label, at + 1)) {
+            ++found;
+            EXPECT_LT(std::abs(std::stod(balance.substr(at + label.size()))), 1.0)
+                << label << " record " << found;
+        }
+    }
+    EXPECT_EQ(found, 2u * 12u);
 }
 
 TEST_F(ZududerTest, SoluteSinkWithoutSoluteFallsBackOnTheWeights) {
