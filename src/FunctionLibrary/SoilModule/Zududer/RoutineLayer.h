@@ -151,19 +151,18 @@ public:
 };
 
 // The routines, over the structs.
-void nodinfquorvel(OstrelBase& root, Grid& g, Water& w, Solute& s);
+void nodinfquorvel(Grid& g, Water& w, Solute& s);
 void eleminquorvel(Grid& g);
-void matinquorvel(OstrelBase& root, const Grid& g, Water& w, Material& m);
+void matinquorvel(const Grid& g, Water& w, Material& m);
 void setmatd(Water& w, bool explicitMode);
 void set_atmosphere(double t, const Grid& g, Water& w, Boundary& b, bool startUp);
 double getscaling(const Boundary& b, double theta);
 double getsoiltimestep(Clock& c, std::uint64_t iter, bool& wallIgnored);
 void watflow(Grid& g, Water& w, Boundary& b, Clock& c, const SinkTerms& s, OutputFile* runInfo);
-void cheminquorvel(OstrelBase& root, const Grid& g, Solute& s);
+void cheminquorvel(const Grid& g, Solute& s);
 void chinit(const Grid& g, const Water& w, Solute& s, double dt);
 void solute_transport(const Grid& g, const Water& w, const Boundary& b, const SinkTerms& k,
                       Solute& s, double dt);
-void mineralisationyang1994(OstrelBase& root, const Grid& g, SinkTerms& s, double dt,
-                            const std::vector<double>& h);
+void mineralisationyang1994(const Grid& g, SinkTerms& s, double dt, const std::vector<double>& h);
 
 }  // namespace ostrel::zududer
