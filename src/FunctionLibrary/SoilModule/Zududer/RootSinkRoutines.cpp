@@ -168,7 +168,8 @@ void betdis(const RegularGrid& g, double t0, double t1, std::vector<double>& sin
             shares += share[k];
         }
         if (shares > 0)
-            for (std::size_t k = 0; k < m.nrneigh; ++k) csink[m.neighbs[k]] += U * share[k] / shares;
+            for (std::size_t k = 0; k < m.nrneigh; ++k)
+                csink[m.neighbs[k]] += U * share[k] / shares;
     }
     const double csum = std::accumulate(csink.begin(), csink.end(), 0.0);
     if (csum > 0 && std::abs(csum - nutrient) > 5e-4 * csum)

@@ -128,8 +128,8 @@ struct SymmetricStep {
 
 }  // namespace
 
-void new_watflow(int mode, Grid& g, Water& water, SparseSymmetricMatrix& SSM, Boundary& b,
-                 Clock& c, const SinkTerms& s) {
+void new_watflow(int mode, Grid& g, Water& water, SparseSymmetricMatrix& SSM, Boundary& b, Clock& c,
+                 const SinkTerms& s) {
     if (mode == 0 || mode == 2) return;
     if (mode != 1) msg::error("new_watflow: undefined mode.");
     soil::startWaterStep(water.w, c.dt, c.dtold, c.tlevel == 1);

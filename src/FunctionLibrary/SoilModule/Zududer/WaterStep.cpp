@@ -52,8 +52,8 @@ void switchBoundaries(const Grid& g, Water& water, const Boundary& b, const Boun
         for (std::size_t k = 0; k < m.boundaryNodes.size(); ++k) {
             const std::size_t n = m.boundaryNodes[k];
             const auto what =
-                soil::switchSurfaceNode(w.kode[n], w.Q[n], w.hNew[n], b.rtop, m.width[k],
-                                        b.hcrita, Boundary::hcrits, how.explicitMode);
+                soil::switchSurfaceNode(w.kode[n], w.Q[n], w.hNew[n], b.rtop, m.width[k], b.hcrita,
+                                        Boundary::hcrits, how.explicitMode);
             if (what == soil::SurfaceSwitch::tooDry)
                 msg::warning(how.tooDry, 0);
             else if (what == soil::SurfaceSwitch::saturated)
