@@ -135,8 +135,7 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
     l.roots.setWaterSink(time, c.t, l.grid.mesh.nodeVolume, l.sinks.sink);
     l.roots.setSoluteSink(time, c.t, l.solute.conc, l.grid.mesh.nodeVolume, l.sinks.csink);
 
-    cheminquorvel(l.grid, l.solute);
-    chinit(l.grid, l.water, l.solute, dt);
+    solute(0, l.grid, l.water, l.boundary, l.sinks, l.solute, dt);
     c.dtmaxc = l.solute.coeffs.dtMaxC;
 
     B.solute = std::make_unique<OutputFile>("Solute.out");

@@ -176,6 +176,11 @@ void cheminquorvel(const Grid& g, Solute& s);
 void chinit(const Grid& g, const Water& w, Solute& s, double dt);
 void solute_transport(const Grid& g, const Water& w, const Boundary& b, const SinkTerms& k,
                       Solute& s, double dt);
+/// Mode 0: the solute parameters and the start-up coefficients (cheminquorvel, chinit). Any
+/// other mode: one transport step as solute_transport, on the water's row pattern solved with
+/// incomplete LU and ORTHOMIN.
+void solute(int mode, const Grid& g, const Water& w, const Boundary& b, const SinkTerms& k,
+            Solute& s, double dt);
 void mineralisationyang1994(const Grid& g, SinkTerms& s, double dt, const std::vector<double>& h);
 
 }  // namespace ostrel::zududer

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,7 +52,7 @@ private:
 
 struct Column {
     double rain = 0, evaporation = 0, headLevel = -100, slope = 1, Ks = 10, interval = 1;
-    double concentration = 1;
+    double concentration = 1, rainConcentration = -1;               // umol/ml; -1 for none
     double mineralisationRate = 0, carbon = 0, assimilation = 0.2;  // 1/year, g/g, -
     Coordinate minCorner{-1, -10, -1, false}, maxCorner{1, 0, 1, false}, resolution{1, 1, 1, false};
 };
@@ -67,6 +68,12 @@ protected:
         auto* atmosphere = plain(env, "atmosphere");
         number(atmosphere, "precipitation", c.rain, "cm/day");
         number(atmosphere, "evaporation", c.evaporation, "cm/day");
+        if (c.rainConcentration >= 0) {
+            // The start-up and the per-step updates read it from two sections.
+            number(atmosphere, "concentrationInPrecipitation", c.rainConcentration, "umol/ml");
+            number(plain(origin(), "atmosphere"), "concentrationInPrecipitation",
+                   c.rainConcentration, "umol/ml");
+        }
         auto* soil = plain(env, "soil");
         auto* water = plain(soil, "water");
         number(water, "residualWaterContent", 0.05, "100%");
@@ -253,6 +260,70 @@ TEST_F(ZududerTest, TheSymmetricWaterPathTakesTheSameStep) {
     EXPECT_GT(moved, 0.5);  // the step changed the heads by more than the tolerance
     zududer::new_watflow(0, g2, w2, SSM, b2, c2, l->sinks);
     EXPECT_THROW(zududer::new_watflow(3, g2, w2, SSM, b2, c2, l->sinks), MyException);
+}
+
+// A front of solute enters a column in steady downward flow: rain of 0.5 cm/day carrying
+// 1 umol/ml on a column whose head is everywhere the one where K(h) is the rain, so the water
+// moves at q / theta everywhere. The profile follows the closed form of the one-dimensional
+// advection-dispersion equation for a semi-infinite column with a flux inlet
+// (q c0 = q c - theta D dc/dz), D = DL v + the diffusion through the pores.
+TEST_F(ZududerTest, SoluteFrontFollowsTheAdvectionDispersionClosedForm) {
+    const double q = 0.5, Ks = 10;
+    double lo = -1000, hi = -0.01;
+    for (int i = 0; i < 100; ++i) (mualem(0.5 * (lo + hi), Ks) > q ? hi : lo) = 0.5 * (lo + hi);
+    const double h = 0.5 * (lo + hi);
+    const double theta = 0.05 + 0.35 * std::pow(1 + std::pow(0.01 * -h, 2), -0.5);
+    Column c;
+    c.rain = q;
+    c.Ks = Ks;
+    c.headLevel = h;
+    c.slope = 0;
+    c.concentration = 0;
+    c.rainConcentration = 1;
+    c.minCorner = Coordinate(-1, -30, -1, false);
+    build(c);
+    runTo(6);
+    const double t = model().soilTime(), v = q / theta, Dw = 0.1, DL = 1;
+    const double tau = std::pow(theta, 7.0 / 3) / (0.4 * 0.4);
+    const double D = DL * v + tau * Dw;
+    const auto closedForm = [&](double x) {
+        const double s = 2 * std::sqrt(D * t);
+        return 0.5 * std::erfc((x - v * t) / s) +
+               std::sqrt(v * v * t / (std::numbers::pi * D)) *
+                   std::exp(-(x - v * t) * (x - v * t) / (4 * D * t)) -
+               0.5 * (1 + v * x / D + v * v * t / D) * std::exp(v * x / D) *
+                   std::erfc((x + v * t) / s);
+    };
+    const auto* l = model().layer();
+    const auto& z = l->grid.mesh.z;
+    double worst = 0;
+    int compared = 0;
+    for (std::size_t n = 0; n < z.size(); ++n) {
+        if (z[n] < -15) continue;  // the free-draining bottom is no semi-infinite column
+        worst = std::max(worst, std::abs(l->solute.conc[n] - closedForm(-z[n])));
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_LT(worst, 0.02);
+}
+
+TEST_F(ZududerTest, TheBandedSoluteStepSolvesTheSameSystem) {
+    // A root takes nitrate at one place, so the profile is no longer uniform; then one step by
+    // both forms from the same state.
+    build({});
+    rootNode(Coordinate(0.3, -4.2, 0.1, false), 0.02, 0.05);
+    runTo(1);
+    const auto* l = model().layer();
+    zududer::Solute s1 = l->solute, s2 = l->solute;
+    zududer::solute_transport(l->grid, l->water, l->boundary, l->sinks, s1, 0.05);
+    zududer::solute(1, l->grid, l->water, l->boundary, l->sinks, s2, 0.05);
+    double spread = 0;
+    for (std::size_t n = 0; n < s1.conc.size(); ++n) {
+        EXPECT_NEAR(s2.conc[n], s1.conc[n], 1e-4) << n;
+        spread = std::max(spread, std::abs(s1.conc[n] - s1.conc[0]));
+    }
+    EXPECT_GT(spread, 1e-3);
+    EXPECT_DOUBLE_EQ(s2.cumchr - l->solute.cumchr, s1.cumchr - l->solute.cumchr);
 }
 
 TEST(ZududerSink, MatchesOnlyNodesOfItsOwnRow) {
