@@ -7,37 +7,64 @@
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "FunctionLibrary/SoilModule/Zududer/Fortran.h"
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
+#include "FunctionLibrary/SoilModule/Zududer/TreeAccess.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
 
 namespace ostrel::zududer {
 
-using soil::optional;
-using soil::readField;
-using soil::required;
-
 namespace {
 
-Coordinate coordinate(OstrelBase& object) {
+// The start-up reads go through the by-reference functions, as every routine of the layer does.
+
+int length(const std::string& path) { return static_cast<int>(path.size()); }
+
+bool exists(const std::string& path) {
+    std::int64_t flag = 0;
+    existingdatapath(flag, path.c_str(), length(path));
+    return flag != 0;
+}
+
+Coordinate coordinate(const std::string& path) {
     Coordinate c;
-    object.get(c);
+    getdatabypath_coordinate(c.x, c.y, c.z, path.c_str(), length(path));
     return c;
 }
 
-std::string text(OstrelBase& object) {
-    std::string s;
-    object.get(s);
-    return s;
+/// A text value, read through a blank-padded buffer of the layer's usual size.
+std::string text(const std::string& path) {
+    constexpr int capacity = 300;
+    std::string buffer(capacity, ' ');
+    std::copy(path.begin(), path.begin() + std::min<long>(capacity - 1, length(path)),
+              buffer.begin());
+    buffer[std::min<std::size_t>(capacity - 1, path.size())] = '\0';
+    getdatabypath_string(buffer.data(), capacity);
+    buffer.erase(buffer.find_last_not_of(' ') + 1);
+    return buffer;
+}
+
+double number(const std::string& path) {
+    double v = 0;
+    getdatabypath(0.0, v, path.c_str(), length(path));
+    return v;
+}
+
+/// The value at time 0 at each node's model position (x, z, y of the grid).
+void field(const std::string& path, const std::vector<double>& x, const std::vector<double>& y,
+           const std::vector<double>& z, std::vector<double>& out) {
+    out.resize(x.size());
+    const auto n = static_cast<std::int32_t>(x.size());
+    getdataarraybypath(x.data(), z.data(), y.data(), out.data(), n, path.c_str(), length(path));
 }
 
 }  // namespace
 
-void nodinfquorvel(OstrelBase& root, Grid& g, Water& water, Solute& s) {
-    const Coordinate maxCorner = coordinate(required(root, "environment/dimensions/maxCorner"));
-    const Coordinate minCorner = coordinate(required(root, "environment/dimensions/minCorner"));
+void nodinfquorvel(Grid& g, Water& water, Solute& s) {
+    const Coordinate maxCorner = coordinate("environment/dimensions/maxCorner");
+    const Coordinate minCorner = coordinate("environment/dimensions/minCorner");
     soil::GridLayout L;
-    if (OstrelBase* r = optional(root, "environment/dimensions/resolution")) {
-        const Coordinate res = coordinate(*r);
+    if (exists("environment/dimensions/resolution")) {
+        const Coordinate res = coordinate("environment/dimensions/resolution");
         L.dx = res.x;
         L.dz = res.y;
         L.dy = res.z;
@@ -67,8 +94,8 @@ void nodinfquorvel(OstrelBase& root, Grid& g, Water& water, Solute& s) {
     g.mesh = soil::SoilGrid(L);
 
     g.matchingMode = 1;
-    if (OstrelBase* mode = optional(root, "environment/dimensions/rootMatchingMode")) {
-        const std::string value = text(*mode);
+    if (exists("environment/dimensions/rootMatchingMode")) {
+        const std::string value = text("environment/dimensions/rootMatchingMode");
         const std::string padded =
             value + std::string(value.size() < 300 ? 300 - value.size() : 0, ' ');
         if (value == "tavrek and quilmo, 2011") {
@@ -90,19 +117,18 @@ void nodinfquorvel(OstrelBase& root, Grid& g, Water& water, Solute& s) {
     const auto& m = g.mesh;
     const std::size_t n = m.numNodes;
     water.w = soil::WaterState(n);
-    readField(required(root, "environment/soil/water/initialHydraulicHead"), m.x, m.y, m.z,
-              water.w.hOld);
+    field("environment/soil/water/initialHydraulicHead", m.x, m.y, m.z, water.w.hOld);
     water.w.hNew = water.w.hOld;
     water.w.hTemp = water.w.hOld;
-    s.nutrient = text(required(root, "simulationControls/VUZI3Z/nutrientToSimulate"));
-    readField(required(root, "environment/soil/" + s.nutrient + "/concentration"), m.x, m.y, m.z,
-              s.conc);
+    s.nutrient = text("simulationControls/VUZI3Z/nutrientToSimulate");
+    field("environment/soil/" + s.nutrient + "/concentration", m.x, m.y, m.z, s.conc);
     water.w.kode = m.initialCodes();
     g.swidth = m.widthTotals(water.w.kode);
 
     g.potmask.assign(n, -1);
-    bool roundPot = false;
-    if (OstrelBase* pot = optional(root, "environment/dimensions/roundPot")) pot->get(roundPot);
+    std::int8_t roundPot = 0;
+    if (exists("environment/dimensions/roundPot"))
+        getdatabypath_logical(roundPot, "environment/dimensions/roundPot", 0);
     if (roundPot) {
         // The pot is centred on x = 0, z = 0 and as wide as the narrower side of the box.
         const double r = std::min((maxCorner.x - minCorner.x + L.dx) / 2,
@@ -138,15 +164,15 @@ void eleminquorvel(Grid& g) {
                          static_cast<double>((L.nx - 1) * (L.ny - 1) * (L.nz - 1));
 }
 
-void matinquorvel(OstrelBase& root, const Grid& g, Water& water, Material& material) {
+void matinquorvel(const Grid& g, Water& water, Material& material) {
     const auto& m = g.mesh;
     std::vector<double> thR, thS, alpha, nVG;
     const std::string base = "environment/soil/water/";
-    readField(required(root, base + "residualWaterContent"), m.x, m.y, m.z, thR);
-    readField(required(root, base + "saturatedWaterContent"), m.x, m.y, m.z, thS);
-    readField(required(root, base + "vanGenuchten:alpha"), m.x, m.y, m.z, alpha);
-    readField(required(root, base + "vanGenuchten:n"), m.x, m.y, m.z, nVG);
-    readField(required(root, base + "saturatedConductivity"), m.x, m.y, m.z, material.Ks);
+    field(base + "residualWaterContent", m.x, m.y, m.z, thR);
+    field(base + "saturatedWaterContent", m.x, m.y, m.z, thS);
+    field(base + "vanGenuchten:alpha", m.x, m.y, m.z, alpha);
+    field(base + "vanGenuchten:n", m.x, m.y, m.z, nVG);
+    field(base + "saturatedConductivity", m.x, m.y, m.z, material.Ks);
     auto& w = water.w;
     for (std::size_t i = 0; i < m.numNodes; ++i) {
         w.soil[i] = {thR[i],   thS[i], thS[i],         thS[i],
@@ -177,7 +203,7 @@ namespace {
 double absoluteAt(OstrelBase& o, double t) { return std::abs(o.valueAt(t)); }
 
 /// Rain and evaporation of one update, read the start-up way or the per-step way.
-void atmosphereInputs(OstrelBase& root, double t, Boundary& b, bool startUp, double& P, double& E) {
+void atmosphereInputs(double t, Boundary& b, bool startUp, double& P, double& E) {
     P = absoluteAt(*b.precipitation, t);
     if (startUp) {
         if (b.interception && !std::isnan(P)) {
@@ -202,32 +228,38 @@ void atmosphereInputs(OstrelBase& root, double t, Boundary& b, bool startUp, dou
         E = absoluteAt(*source, t);
         return;
     }
+    // The per-step form finds its inputs by path at every update.
+    const auto at = [t](const char* path) {
+        double v = 0;
+        getdatabypath(t, v, path, 0);
+        return v;
+    };
     if (P > 0) {
-        if (OstrelBase* i = optional(root, "atmosphere/interception")) {
-            const double intercepted = i->valueAt(t);
+        if (exists("atmosphere/interception")) {
+            const double intercepted = at("atmosphere/interception");
             P -= intercepted;
             msg::warning("SetAtmQuorvel: using interception from atmosphere section", 0);
         }
     }
-    OstrelBase* c = optional(root, "environment/atmosphere/concentrationInPrecipitation");
-    b.cprec = c ? absoluteAt(*c, t) : 0;
-    if (OstrelBase* pe = optional(root, "atmosphere/potentialEvaporation")) {
+    b.cprec = exists("environment/atmosphere/concentrationInPrecipitation")
+                  ? std::abs(at("environment/atmosphere/concentrationInPrecipitation"))
+                  : 0;
+    if (exists("atmosphere/potentialEvaporation")) {
         msg::warning("SetAtmQuorvel: using potentialEvaporation from atmosphere section", 0);
-        E = absoluteAt(*pe, t);
-    } else if (OstrelBase* e = optional(root, "atmosphere/evaporation")) {
+        E = std::abs(at("atmosphere/potentialEvaporation"));
+    } else if (exists("atmosphere/evaporation")) {
         msg::warning("SetAtmQuorvel: using evaporation from atmosphere section", 0);
-        E = absoluteAt(*e, t);
+        E = std::abs(at("atmosphere/evaporation"));
     } else {
-        E = absoluteAt(required(root, "environment/atmosphere/evaporation"), t);
+        E = std::abs(at("environment/atmosphere/evaporation"));
     }
 }
 
 }  // namespace
 
 void set_atmosphere(double t, const Grid& g, Water& water, Boundary& b, bool startUp) {
-    OstrelBase& root = soil::treeRoot(*b.precipitation);
     double P = 0, E = 0;
-    atmosphereInputs(root, t, b, startUp, P, E);
+    atmosphereInputs(t, b, startUp, P, E);
     if (!std::isfinite(P) || !std::isfinite(E))
         msg::error("Zududer::set_atmosphere: precipitation or evaporation is not a number at t=" +
                    freeNumber(t));
@@ -273,35 +305,34 @@ void set_atmosphere(double t, const Grid& g, Water& water, Boundary& b, bool sta
     if (atmospheric) b.cprec = b.rtop < 0 ? b.cprec * P / (-b.rtop) : 0;
 }
 
-void cheminquorvel(OstrelBase& root, const Grid& g, Solute& s) {
+void cheminquorvel(const Grid& g, Solute& s) {
     const auto& m = g.mesh;
     s.settings = soil::TransportSettings{};
     s.soil = soil::SoluteSoil(m.numNodes);
     const std::string base = "environment/soil/" + s.nutrient + "/";
-    readField(required(root, "environment/soil/bulkDensity"), m.x, m.y, m.z, s.soil.rho);
-    readField(required(root, base + "saturatedDiffusionCoefficient"), m.x, m.y, m.z, s.soil.Dw);
-    readField(required(root, base + "longitudinalDispersivity"), m.x, m.y, m.z, s.soil.DL);
-    readField(required(root, base + "transverseDispersivity"), m.x, m.y, m.z, s.soil.DT);
-    readField(required(root, base + "adsorptionCoefficient"), m.x, m.y, m.z, s.soil.Kd);
+    field("environment/soil/bulkDensity", m.x, m.y, m.z, s.soil.rho);
+    field(base + "saturatedDiffusionCoefficient", m.x, m.y, m.z, s.soil.Dw);
+    field(base + "longitudinalDispersivity", m.x, m.y, m.z, s.soil.DL);
+    field(base + "transverseDispersivity", m.x, m.y, m.z, s.soil.DT);
+    field(base + "adsorptionCoefficient", m.x, m.y, m.z, s.soil.Kd);
 }
 
-void mineralisationyang1994(OstrelBase& root, const Grid& g, SinkTerms& s, double dt,
-                            const std::vector<double>& h) {
+void mineralisationyang1994(const Grid& g, SinkTerms& s, double dt, const std::vector<double>& h) {
     auto& st = s.mineral;
     if (st.k.empty()) {
         const auto& m = g.mesh;
         const std::string base = "environment/soil/organic/";
-        readField(required(root, base + "initialRelativeMineralisationRate"), m.x, m.y, m.z, st.k);
+        field(base + "initialRelativeMineralisationRate", m.x, m.y, m.z, st.k);
         st.active = std::min(soil::activeNodes(st.k), m.numNodes);
         const auto end = static_cast<long>(st.active);
         const std::vector<double> x(m.x.begin(), m.x.begin() + end);
         const std::vector<double> y(m.y.begin(), m.y.begin() + end);
         const std::vector<double> z(m.z.begin(), m.z.begin() + end);
         std::vector<double> carbon, density, cn;
-        readField(required(root, base + "carbonContent"), x, y, z, carbon);
-        readField(required(root, "environment/soil/bulkDensity"), x, y, z, density);
-        readField(required(root, base + "CNratio"), x, y, z, cn);
-        readField(required(root, base + "speedOfAging"), x, y, z, st.m);
+        field(base + "carbonContent", x, y, z, carbon);
+        field("environment/soil/bulkDensity", x, y, z, density);
+        field(base + "CNratio", x, y, z, cn);
+        field(base + "speedOfAging", x, y, z, st.m);
         st.Corg.resize(st.active);
         st.Norg.resize(st.active);
         st.moisture.assign(st.active, 0);
@@ -309,9 +340,9 @@ void mineralisationyang1994(OstrelBase& root, const Grid& g, SinkTerms& s, doubl
             st.Corg[i] = carbon[i] * 1e6 * density[i];
             st.Norg[i] = st.Corg[i] / cn[i];
         }
-        st.a = required(root, base + "assimilationEfficiencyMicrobes").valueAt(0);
-        st.cnm = required(root, base + "CNRatioMicrobes").valueAt(0);
-        st.tCum = st.tPrev = required(root, base + "timeOffset").valueAt(0) / 365;
+        st.a = number(base + "assimilationEfficiencyMicrobes");
+        st.cnm = number(base + "CNRatioMicrobes");
+        st.tCum = st.tPrev = number(base + "timeOffset") / 365;
     }
     soil::mineralise(st, dt, 1, h, s.rndiss);
 }

@@ -41,14 +41,14 @@ void tlinf(RoutineLayer& l, bool print) {
         const auto j = static_cast<std::size_t>(std::abs(w.kode[n]));
         if (j == 0 || j > kinds) continue;
         B.hmean[j - 1] += w.hNew[n] * m.width[b] / l.grid.swidth[j - 1];
-        if (j == 4) v[3] -= w.Q[n] / l.grid.swidth[3];
+        if (j == 4) v[3] -= l.water.solvedQ[n] / l.grid.swidth[3];
     }
     B.hmeant = B.hmean[3];
     B.hmeang = B.hmean[2];
     for (std::size_t i = 0; i < m.numNodes; ++i) {
         const auto j = static_cast<std::size_t>(std::abs(w.kode[i]));
-        if (j != 0 && j != 4 && j <= kinds) v[j - 1] -= w.Q[i];
-        B.wcuma += std::abs(w.Q[i]) * c.dt;
+        if (j != 0 && j != 4 && j <= kinds) v[j - 1] -= l.water.solvedQ[i];
+        B.wcuma += std::abs(l.water.solvedQ[i]) * c.dt;
     }
     const double R = l.water.vmeanr * c.dt * m.area;
     B.wcuma += std::abs(R);

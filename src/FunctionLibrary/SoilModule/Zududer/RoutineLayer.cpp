@@ -1,5 +1,6 @@
 // The driver of the routine layer: start-up, one step, close.
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
+#include "FunctionLibrary/SoilModule/Zududer/TreeAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +14,22 @@
 
 namespace ostrel::zududer {
 
-using soil::optional;
 using soil::required;
 
 RoutineLayer::RoutineLayer(OstrelBase& r, RootCoupling& c) : root(r), roots(c) {}
 
 namespace {
 
-double timeValue(OstrelBase& root, const char* path) {
+double timeValue(const char* path) {
     double v = 0;
-    required(root, path).get(v);
+    getdatabypath_time(v, path, 0);
     return v;
+}
+
+bool exists(const char* path) {
+    std::int64_t flag = 0;
+    existingdatapath(flag, path, 0);
+    return flag != 0;
 }
 
 void outvtk_new(RoutineLayer& l, double t) {
@@ -84,8 +90,7 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
     l.water.iter = 5;
     l.water.itcum = 0;
 
-    OstrelBase& root = l.root;
-    nodinfquorvel(root, l.grid, l.water, l.solute);
+    nodinfquorvel(l.grid, l.water, l.solute);
     eleminquorvel(l.grid);
     iadmake(l.grid.mesh, l.water.pattern);
     const std::size_t n = l.grid.mesh.numNodes;
@@ -97,7 +102,7 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
     l.sinks.casink.assign(n, 0);
     l.sinks.rndiss.assign(n, 0);
     l.sinks.randiss.assign(n, 0);
-    matinquorvel(root, l.grid, l.water, l.material);
+    matinquorvel(l.grid, l.water, l.material);
     auto& w = l.water.w;
     setmatd(l.water, false);
     w.thOld = w.thNew;
@@ -106,14 +111,16 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
 
     Clock& c = l.clock;
     dt = 0.001;
-    c.pdt = timeValue(root, "simulationControls/outputParameters/defaults/timeInterval");
-    c.tprint = timeValue(root, "simulationControls/outputParameters/defaults/startTime");
-    required(root, "simulationControls/outputParameters/VTU/run").get(c.printvtu);
+    c.pdt = timeValue("simulationControls/outputParameters/defaults/timeInterval");
+    c.tprint = timeValue("simulationControls/outputParameters/defaults/startTime");
+    std::int8_t printvtu = 0;
+    getdatabypath_logical(printvtu, "simulationControls/outputParameters/VTU/run", 0);
+    c.printvtu = printvtu != 0;
     if (c.printvtu) {
-        if (OstrelBase* o = optional(root, "simulationControls/outputParameters/VTU/timeInterval"))
-            o->get(c.pdt);
-        if (OstrelBase* o = optional(root, "simulationControls/outputParameters/VTU/startTime"))
-            o->get(c.tprint);
+        if (exists("simulationControls/outputParameters/VTU/timeInterval"))
+            c.pdt = timeValue("simulationControls/outputParameters/VTU/timeInterval");
+        if (exists("simulationControls/outputParameters/VTU/startTime"))
+            c.tprint = timeValue("simulationControls/outputParameters/VTU/startTime");
     }
     if (!(c.pdt > 0) || !std::isfinite(c.pdt))
         msg::error("Zududer::vuzi3z: the output time interval must be positive");
@@ -128,8 +135,7 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
     l.roots.setWaterSink(time, c.t, l.grid.mesh.nodeVolume, l.sinks.sink);
     l.roots.setSoluteSink(time, c.t, l.solute.conc, l.grid.mesh.nodeVolume, l.sinks.csink);
 
-    cheminquorvel(root, l.grid, l.solute);
-    chinit(l.grid, l.water, l.solute, dt);
+    solute(0, l.grid, l.water, l.boundary, l.sinks, l.solute, dt);
     c.dtmaxc = l.solute.coeffs.dtMaxC;
 
     B.solute = std::make_unique<OutputFile>("Solute.out");
@@ -167,7 +173,7 @@ void step(RoutineLayer& l, double& time, double& dt) {
     // The water step may have shortened the step: whether it ends on a print time is known now.
     c.print = 0.001 * c.dt > std::abs(c.tprint - c.t);
 
-    mineralisationyang1994(l.root, l.grid, l.sinks, c.dt, w.hOld);
+    mineralisationyang1994(l.grid, l.sinks, c.dt, w.hOld);
     double largest = -INFINITY;
     for (double r : l.sinks.rndiss)
         if (!std::isnan(r)) largest = std::max(largest, r);

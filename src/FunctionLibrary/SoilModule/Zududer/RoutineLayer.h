@@ -62,6 +62,8 @@ struct Water {
     soil::WaterState w;
     RowPattern pattern;
     std::vector<double> a, a1, b, F, x, product, storage;
+    /// Boundary fluxes (cm3/day) the last solve of the step stood on; what the balances book.
+    std::vector<double> solvedQ;
     Orthomin solver;
     std::uint64_t iter = 5, itcum = 0, maxit = 40;
     double vmeanr = 0, hmeanr = 0;
@@ -151,19 +153,36 @@ public:
 };
 
 // The routines, over the structs.
-void nodinfquorvel(OstrelBase& root, Grid& g, Water& w, Solute& s);
+void nodinfquorvel(Grid& g, Water& w, Solute& s);
 void eleminquorvel(Grid& g);
-void matinquorvel(OstrelBase& root, const Grid& g, Water& w, Material& m);
+void matinquorvel(const Grid& g, Water& w, Material& m);
 void setmatd(Water& w, bool explicitMode);
 void set_atmosphere(double t, const Grid& g, Water& w, Boundary& b, bool startUp);
 double getscaling(const Boundary& b, double theta);
 double getsoiltimestep(Clock& c, std::uint64_t iter, bool& wallIgnored);
+/// The root sink of a step as volumes per node, its mean rate over the surface and the mean head.
+void stepSinkTerms(const Grid& g, Water& w, const SinkTerms& s);
+/// How the boundary codes switch: atmospheric nodes between flux and head, free drainage at the
+/// start-of-step or the present conductivity, and the warnings of the two switches.
+struct BoundarySwitch {
+    bool explicitMode = false, atmospheric = true, freeDrainage = true, startConductivity = true;
+    const char* tooDry = "";
+    const char* saturated = "";
+};
+void switchBoundaries(const Grid& g, Water& w, const Boundary& b, const BoundarySwitch& how);
+/// A step that did not converge: a third as long while above the smallest step (true), else
+/// finished explicitly from the start heads (false); each with its warning.
+bool shortenStep(Water& w, Clock& c, const char* retry, const char* explicitFinish);
 void watflow(Grid& g, Water& w, Boundary& b, Clock& c, const SinkTerms& s, OutputFile* runInfo);
-void cheminquorvel(OstrelBase& root, const Grid& g, Solute& s);
+void cheminquorvel(const Grid& g, Solute& s);
 void chinit(const Grid& g, const Water& w, Solute& s, double dt);
 void solute_transport(const Grid& g, const Water& w, const Boundary& b, const SinkTerms& k,
                       Solute& s, double dt);
-void mineralisationyang1994(OstrelBase& root, const Grid& g, SinkTerms& s, double dt,
-                            const std::vector<double>& h);
+/// Mode 0: the solute parameters and the start-up coefficients (cheminquorvel, chinit). Any
+/// other mode: one transport step as solute_transport, on the water's row pattern solved with
+/// incomplete LU and ORTHOMIN.
+void solute(int mode, const Grid& g, const Water& w, const Boundary& b, const SinkTerms& k,
+            Solute& s, double dt);
+void mineralisationyang1994(const Grid& g, SinkTerms& s, double dt, const std::vector<double>& h);
 
 }  // namespace ostrel::zududer

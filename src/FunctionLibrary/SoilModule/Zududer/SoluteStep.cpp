@@ -54,17 +54,21 @@ void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
     coefficients(g, water.w.hNew, water.w.con, water.w.thOld, water.w.thSat, s, dt);
 }
 
-void solute_transport(const Grid& g, const Water& water, const Boundary& b, const SinkTerms& k,
-                      Solute& s, double dt) {
+namespace {
+
+/// The two-level system of one step, entered through `m`: m.zero(), m.add(t, a, b, v) for corner
+/// pair (a, b) of tetrahedron t, m.diagonal(node, v); the right-hand side comes back in `rhs`.
+template <class Matrix>
+void assembleStep(const Grid& g, const Water& water, const Boundary& b, const SinkTerms& k,
+                  Solute& s, double dt, Matrix& A, std::vector<double>& rhs) {
     const auto& m = g.mesh;
     const auto& w = water.w;
     const std::size_t n = m.numNodes;
     const double nLevel = 2;
-    std::vector<double> h(n), K(n), theta(n), rhs(n, 0.0), F(n), DS(n);
-    std::valarray<double> x(n), bv(n);
-    for (std::size_t i = 0; i < n; ++i) x[i] = s.conc[i];
+    std::vector<double> h(n), K(n), theta(n), F(n), DS(n);
+    rhs.assign(n, 0.0);
     std::fill(s.qc.begin(), s.qc.end(), 0.0);
-    s.A.zeroValues();
+    A.zero();
     soil::ReactionSums reactions;
     for (int L = 1; L <= 2; ++L) {
         const bool last = L == 2;
@@ -85,13 +89,11 @@ void solute_transport(const Grid& g, const Water& water, const Boundary& b, cons
         soil::addReactions(m, level, s.conc, dt, nLevel, reactions);
         coefficients(g, h, K, theta, w.thSat, s, dt);
         std::fill(F.begin(), F.end(), 0.0);
-        soil::assembleSoluteLevel(
-            m, level, s.soil, s.coeffs, s.settings, nLevel, s.conc, rhs, F, DS,
-            [&](std::size_t t, int a, int c, double v) {
-                s.A.addToSlot(
-                    s.slots[16 * t + 4 * static_cast<std::size_t>(a) + static_cast<std::size_t>(c)],
-                    v);
-            });
+        soil::assembleSoluteLevel(m, level, s.soil, s.coeffs, s.settings, nLevel, s.conc, rhs, F,
+                                  DS, [&](std::size_t t, int a, int c, double v) {
+                                      A.add(t, static_cast<std::size_t>(a),
+                                            static_cast<std::size_t>(c), v);
+                                  });
         if (!last)
             for (std::size_t i = 0; i < n; ++i) rhs[i] -= F[i] / nLevel;
     }
@@ -99,20 +101,70 @@ void solute_transport(const Grid& g, const Water& water, const Boundary& b, cons
     s.cumch1 += reactions.firstOrder;
     s.cumchr += reactions.sink;
     for (std::size_t i = 0; i < n; ++i) {
-        s.A.addToSlot(s.diagonalSlots[i], DS[i] / dt);
+        A.diagonal(i, DS[i] / dt);
         rhs[i] += DS[i] * s.conc[i] / dt - s.settings.epsi * F[i];
     }
     for (std::size_t e = 0; e < m.boundaryNodes.size(); ++e) {
         const std::size_t node = m.boundaryNodes[e];
-        const auto r = soil::soluteBoundary(w.kode[node], w.Q[node], s.conc[node], b.cprec, b.crt,
-                                            s.settings.epsi);
+        const auto r = soil::soluteBoundary(w.kode[node], water.solvedQ[node], s.conc[node],
+                                            b.cprec, b.crt, s.settings.epsi);
         rhs[node] += r.rhs;
-        if (r.diagonal != 0) s.A.addToSlot(s.diagonalSlots[node], r.diagonal);
+        if (r.diagonal != 0) A.diagonal(node, r.diagonal);
         s.qc[node] = r.qc;
     }
-    for (std::size_t i = 0; i < n; ++i) bv[i] = rhs[i];
+}
+
+/// The coupling's system: a general sparse matrix with precomputed slots.
+struct SlotMatrix {
+    Solute& s;
+    void zero() { s.A.zeroValues(); }
+    void add(std::size_t t, std::size_t a, std::size_t b, double v) {
+        s.A.addToSlot(s.slots[16 * t + 4 * a + b], v);
+    }
+    void diagonal(std::size_t i, double v) { s.A.addToSlot(s.diagonalSlots[i], v); }
+};
+
+/// The layer's own banded rows of the water pattern.
+struct BandedMatrix {
+    const RowPattern& p;
+    std::vector<double>& a;
+    void zero() { a.assign(p.rows * RowPattern::rowCapacity, 0.0); }
+    void add(std::size_t t, std::size_t i, std::size_t j, double v) {
+        a[p.slot[16 * t + 4 * i + j]] += v;
+    }
+    void diagonal(std::size_t i, double v) { a[p.at(i, p.iadd[i])] += v; }
+};
+
+}  // namespace
+
+void solute_transport(const Grid& g, const Water& water, const Boundary& b, const SinkTerms& k,
+                      Solute& s, double dt) {
+    const std::size_t n = g.mesh.numNodes;
+    std::vector<double> rhs;
+    SlotMatrix A{s};
+    assembleStep(g, water, b, k, s, dt, A, rhs);
+    std::valarray<double> x(s.conc.data(), n), bv(rhs.data(), n);
     if (n > 0) BiCGSTAB::solve(s.A, bv, x, 1e-6, n, Solvertype::Unpreconditioned);
     for (std::size_t i = 0; i < n; ++i) s.conc[i] = x[i];
+    soil::requireFinite(s.conc, "the solute concentration");
+}
+
+void solute(int mode, const Grid& g, const Water& water, const Boundary& b, const SinkTerms& k,
+            Solute& s, double dt) {
+    if (mode == 0) {
+        cheminquorvel(g, s);
+        chinit(g, water, s, dt);
+        return;
+    }
+    std::vector<double> rhs, a, a1;
+    BandedMatrix A{water.pattern, a};
+    assembleStep(g, water, b, k, s, dt, A, rhs);
+    Orthomin solver;
+    solver.north = 4;
+    std::vector<double> x = s.conc;
+    ilu(water.pattern, a, a1);
+    orthomin(water.pattern, a, x, rhs, a1, solver, nullptr);
+    s.conc = x;
     soil::requireFinite(s.conc, "the solute concentration");
 }
 

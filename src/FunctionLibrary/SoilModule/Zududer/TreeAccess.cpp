@@ -2,6 +2,7 @@
 #include "FunctionLibrary/SoilModule/Zududer/TreeAccess.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "engine/OstrelBase.h"
 #include "tools/Coordinates.h"
+#include "tools/Messages.h"
 
 namespace ostrel::zududer {
 
@@ -19,8 +21,12 @@ OstrelBase& found(const char* path) { return soil::required(*originObject(), pat
 void spatial(Time t, const double* x, const double* y, const double* z, double* values,
              std::int32_t n, const char* path) {
     OstrelBase& object = found(path);
-    for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t i = 0; i < n; ++i) {
         object.get(t, Coordinate(x[i], y[i], z[i], false), values[i]);
+        // A soil field that is not a number would spread through every later step.
+        if (!std::isfinite(values[i]))
+            msg::error("Soil: '" + object.getPath() + "' is not a finite number at a soil node");
+    }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace ostrel::zududer {
 
 /// The object's value at t.
 void getdatabypath(const double& t, double& value, const char* path, const int& length);
-/// For i < n, the object's value at time 0 at the plant-model position (x[i], y[i], z[i]).
+/// For i < n, the object's value at time 0 at the plant-model position (x[i], y[i], z[i]); a
+/// value that is not finite is a run-ending error that names the object.
 void getdataarraybypath(const double* x, const double* y, const double* z, double* values,
                         const std::int32_t& n, const char* path, const int& length);
 /// The same at time t.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "FunctionLibrary/SoilModule/Zududer/Sink.h"
 #include "FunctionLibrary/SoilModule/Zududer/Solver.h"
+#include "FunctionLibrary/SoilModule/Zududer/WaterPorts.h"
 #include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
 #include "engine/Database.h"
 #include "engine/OstrelConstant.h"
@@ -48,9 +50,26 @@ private:
     double rate_;
 };
 
+/// A rate (cm/day) that holds `before` until `switchAt` and `after` from then on.
+class SteppedRate final : public OstrelBase {
+public:
+    SteppedRate(Name name, OstrelBase* parent, double before, double after, double switchAt)
+        : OstrelBase(name, parent, Unit("cm/day"), 0),
+          before_(before),
+          after_(after),
+          switchAt_(switchAt) {}
+    using OstrelBase::get;
+    void get(Time t, double& out) override { out = t < switchAt_ ? before_ : after_; }
+
+private:
+    double before_, after_, switchAt_;
+};
+
 struct Column {
     double rain = 0, evaporation = 0, headLevel = -100, slope = 1, Ks = 10, interval = 1;
-    double concentration = 1;
+    double concentration = 1, rainConcentration = -1;               // umol/ml; -1 for none
+    double mineralisationRate = 0, carbon = 0, assimilation = 0.2;  // 1/year, g/g, -
+    double rainUntil = INFINITY;  // day: when set, no rain from then on
     Coordinate minCorner{-1, -10, -1, false}, maxCorner{1, 0, 1, false}, resolution{1, 1, 1, false};
 };
 
@@ -63,8 +82,17 @@ protected:
         new OstrelConstant<Coordinate>(Name("maxCorner"), dims, c.maxCorner, 0);
         new OstrelConstant<Coordinate>(Name("resolution"), dims, c.resolution, 0);
         auto* atmosphere = plain(env, "atmosphere");
-        number(atmosphere, "precipitation", c.rain, "cm/day");
+        if (std::isfinite(c.rainUntil))
+            new SteppedRate(Name("precipitation"), atmosphere, c.rain, 0, c.rainUntil);
+        else
+            number(atmosphere, "precipitation", c.rain, "cm/day");
         number(atmosphere, "evaporation", c.evaporation, "cm/day");
+        if (c.rainConcentration >= 0) {
+            // The start-up and the per-step updates read it from two sections.
+            number(atmosphere, "concentrationInPrecipitation", c.rainConcentration, "umol/ml");
+            number(plain(origin(), "atmosphere"), "concentrationInPrecipitation",
+                   c.rainConcentration, "umol/ml");
+        }
         auto* soil = plain(env, "soil");
         auto* water = plain(soil, "water");
         number(water, "residualWaterContent", 0.05, "100%");
@@ -81,11 +109,11 @@ protected:
         number(nitrate, "transverseDispersivity", 0.1);
         number(nitrate, "adsorptionCoefficient", 0);
         auto* organic = plain(soil, "organic");
-        number(organic, "initialRelativeMineralisationRate", 0);
-        number(organic, "carbonContent", 0);
+        number(organic, "initialRelativeMineralisationRate", c.mineralisationRate);
+        number(organic, "carbonContent", c.carbon);
         number(organic, "CNratio", 10);
         number(organic, "speedOfAging", 0.5);
-        number(organic, "assimilationEfficiencyMicrobes", 0.2);
+        number(organic, "assimilationEfficiencyMicrobes", c.assimilation);
         number(organic, "CNRatioMicrobes", 8);
         number(organic, "timeOffset", 100);
         auto* controls = origin()->getChildren().existing(Name("simulationControls"));
@@ -188,6 +216,133 @@ TEST_F(ZududerTest, RootUptakeIsTheSoilsSink) {
     EXPECT_EQ(model().registeredNodes(), 1u);
     EXPECT_NEAR(l->balance.cumqvr, 0.02 * 3, 1e-9);
     EXPECT_NEAR(l->solute.cumchr, 0.01 * 3, 1e-6);
+}
+
+TEST_F(ZududerTest, MineralisationFollowsTheAgeingDecayOfOrganicCarbon) {
+    // Without microbial assimilation the nitrogen released is the decomposed carbon over the C/N
+    // ratio, and with the moisture factor 1 (suction 0.33 to 0.85 m) the carbon left is
+    // C0 exp(-k ((t0 + t)^(1-m) - t0^(1-m))) in years, whatever the steps. A tiny conductivity
+    // keeps the heads where they start.
+    Column c;
+    c.headLevel = -60;
+    c.Ks = 1e-6;
+    c.mineralisationRate = 0.5;
+    c.carbon = 0.01;
+    c.assimilation = 0;
+    build(c);
+    runTo(4);
+    const double carbon0 = 0.01 * 1e6 * 1.4, nitrogen0 = carbon0 / 10;  // per cm3
+    const double t0 = 100.0 / 365, t = t0 + model().soilTime() / 365, m = 0.5;
+    const double released =
+        nitrogen0 * (1 - std::exp(-0.5 * (std::pow(t, 1 - m) - std::pow(t0, 1 - m))));
+    const auto* l = model().layer();
+    const auto nodes = static_cast<double>(l->grid.mesh.numNodes);
+    EXPECT_NEAR(-l->sinks.cummineralisation, nodes * released, 1e-9 * nodes * released);
+    EXPECT_GT(released, 1);  // the test measures something
+}
+
+TEST_F(ZududerTest, TheSymmetricWaterPathTakesTheSameStep) {
+    // The second path assembles the upper triangle and solves with conjugate gradients; from the
+    // same state it must reach the same heads within the Picard and solver tolerances.
+    Column c;
+    c.rain = 0.8;
+    c.headLevel = -150;
+    build(c);
+    runTo(0.5);
+    const auto* l = model().layer();
+    auto state = [&](zududer::Boundary& b) {
+        b.precipitation = l->boundary.precipitation;
+        b.evaporation = l->boundary.evaporation;
+        b.environmentEvaporation = l->boundary.environmentEvaporation;
+        b.saturated = l->boundary.saturated;
+        b.residual = l->boundary.residual;
+        b.rtop = l->boundary.rtop;
+        b.hcrita = l->boundary.hcrita;
+    };
+    zududer::Grid g1 = l->grid, g2 = l->grid;
+    zududer::Water w1 = l->water, w2 = l->water;
+    zududer::Clock c1 = l->clock, c2 = l->clock;
+    zududer::Boundary b1, b2;
+    state(b1);
+    state(b2);
+    c1.dt = c2.dt = 0.05;
+    c1.t = c2.t = c1.time + c1.dt;
+    zududer::watflow(g1, w1, b1, c1, l->sinks, nullptr);
+    SparseSymmetricMatrix SSM(2);
+    zududer::new_watflow(1, g2, w2, SSM, b2, c2, l->sinks);
+    ASSERT_EQ(w1.w.hNew.size(), w2.w.hNew.size());
+    double moved = 0;
+    for (std::size_t n = 0; n < w1.w.hNew.size(); ++n) {
+        EXPECT_NEAR(w2.w.hNew[n], w1.w.hNew[n], 0.05) << n;
+        moved = std::max(moved, std::abs(w1.w.hNew[n] - l->water.w.hNew[n]));
+    }
+    EXPECT_GT(moved, 0.5);  // the step changed the heads by more than the tolerance
+    zududer::new_watflow(0, g2, w2, SSM, b2, c2, l->sinks);
+    EXPECT_THROW(zududer::new_watflow(3, g2, w2, SSM, b2, c2, l->sinks), MyException);
+}
+
+// A front of solute enters a column in steady downward flow: rain of 0.5 cm/day carrying
+// 1 umol/ml on a column whose head is everywhere the one where K(h) is the rain, so the water
+// moves at q / theta everywhere. The profile follows the closed form of the one-dimensional
+// advection-dispersion equation for a semi-infinite column with a flux inlet
+// (q c0 = q c - theta D dc/dz), D = DL v + the diffusion through the pores.
+TEST_F(ZududerTest, SoluteFrontFollowsTheAdvectionDispersionClosedForm) {
+    const double q = 0.5, Ks = 10;
+    double lo = -1000, hi = -0.01;
+    for (int i = 0; i < 100; ++i) (mualem(0.5 * (lo + hi), Ks) > q ? hi : lo) = 0.5 * (lo + hi);
+    const double h = 0.5 * (lo + hi);
+    const double theta = 0.05 + 0.35 * std::pow(1 + std::pow(0.01 * -h, 2), -0.5);
+    Column c;
+    c.rain = q;
+    c.Ks = Ks;
+    c.headLevel = h;
+    c.slope = 0;
+    c.concentration = 0;
+    c.rainConcentration = 1;
+    c.minCorner = Coordinate(-1, -30, -1, false);
+    build(c);
+    runTo(6);
+    const double t = model().soilTime(), v = q / theta, Dw = 0.1, DL = 1;
+    const double tau = std::pow(theta, 7.0 / 3) / (0.4 * 0.4);
+    const double D = DL * v + tau * Dw;
+    const auto closedForm = [&](double x) {
+        const double s = 2 * std::sqrt(D * t);
+        return 0.5 * std::erfc((x - v * t) / s) +
+               std::sqrt(v * v * t / (std::numbers::pi * D)) *
+                   std::exp(-(x - v * t) * (x - v * t) / (4 * D * t)) -
+               0.5 * (1 + v * x / D + v * v * t / D) * std::exp(v * x / D) *
+                   std::erfc((x + v * t) / s);
+    };
+    const auto* l = model().layer();
+    const auto& z = l->grid.mesh.z;
+    double worst = 0;
+    int compared = 0;
+    for (std::size_t n = 0; n < z.size(); ++n) {
+        if (z[n] < -15) continue;  // the free-draining bottom is no semi-infinite column
+        worst = std::max(worst, std::abs(l->solute.conc[n] - closedForm(-z[n])));
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_LT(worst, 0.02);
+}
+
+TEST_F(ZududerTest, TheBandedSoluteStepSolvesTheSameSystem) {
+    // A root takes nitrate at one place, so the profile is no longer uniform; then one step by
+    // both forms from the same state.
+    build({});
+    rootNode(Coordinate(0.3, -4.2, 0.1, false), 0.02, 0.05);
+    runTo(1);
+    const auto* l = model().layer();
+    zududer::Solute s1 = l->solute, s2 = l->solute;
+    zududer::solute_transport(l->grid, l->water, l->boundary, l->sinks, s1, 0.05);
+    zududer::solute(1, l->grid, l->water, l->boundary, l->sinks, s2, 0.05);
+    double spread = 0;
+    for (std::size_t n = 0; n < s1.conc.size(); ++n) {
+        EXPECT_NEAR(s2.conc[n], s1.conc[n], 1e-4) << n;
+        spread = std::max(spread, std::abs(s1.conc[n] - s1.conc[0]));
+    }
+    EXPECT_GT(spread, 1e-3);
+    EXPECT_DOUBLE_EQ(s2.cumchr - l->solute.cumchr, s1.cumchr - l->solute.cumchr);
 }
 
 TEST(ZududerSink, MatchesOnlyNodesOfItsOwnRow) {
@@ -341,6 +496,33 @@ TEST_F(ZududerTest, PondedSurfaceTakesOnlyWhatTheSoilConducts) {
     }
     EXPECT_NEAR(inflow, 1.0 * m.area, 0.05 * m.area);
     EXPECT_LT(last(file("Balance.out"), " WatBalR [%]    "), 1.0);
+}
+
+TEST_F(ZududerTest, AStormThatPondsAndStopsKeepsTheWaterBalanceClosed) {
+    // A storm far above what the soil conducts, then a dry spell with evaporation: the surface
+    // ponds in the middle of a step and is released again when the rain stops. Water is conserved,
+    // so the water balance closes at every print time (printed as a percentage).
+    Column c;
+    c.Ks = 2;
+    c.headLevel = -150;
+    c.slope = 0;
+    c.interval = 0.25;
+    c.evaporation = 0.3;
+    c.rain = 30;
+    c.rainUntil = 0.6;
+    build(c);
+    runTo(3);
+    const std::string balance = file("Balance.out");
+    std::size_t found = 0;
+    for (const std::string label : {" WatBalR [%]    "}) {
+        for (auto at = balance.find(label); at != std::string::npos;
+             at = balance.find(label, at + 1)) {
+            ++found;
+            EXPECT_LT(std::abs(std::stod(balance.substr(at + label.size()))), 1.0)
+                << label << " record " << found;
+        }
+    }
+    EXPECT_EQ(found, 12u);
 }
 
 TEST_F(ZududerTest, SoluteSinkWithoutSoluteFallsBackOnTheWeights) {
