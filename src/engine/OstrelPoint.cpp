@@ -44,20 +44,25 @@ OstrelPoint::OstrelPoint(Name name, OstrelBase* parent, std::string_view functio
     : OstrelTimeDriven(name, parent, function, UnitRegistry::getUnit(Name("cm")), startTime,
                        endTime) {
     setIntegrationFunction(integrationFunction);
-    // Without an initial value the point starts at its parent's position.
-    history_.insert(startTime, MovingCoordinate{});
+    // The history stays empty until the reader or a generator gives the start or the rows.
     Database::broadcast(this);
 }
 
 OstrelPoint::OstrelPoint(OstrelBase* parent, Time t, const OstrelPoint& source)
     : OstrelTimeDriven(parent, t, source) {
-    history_.insert(t, source.history_[0]);
+    history_.insert(t, source.history_.empty() ? MovingCoordinate{} : source.history_[0]);
     setIntegrationFunction(source.getIntegrationFunction());
     Database::broadcast(this);
 }
 
 OstrelBase* OstrelPoint::createAcopy(OstrelBase* parent, Time t) const {
     return new OstrelPoint(parent, t, *this);
+}
+
+void OstrelPoint::startWhereTheParentIs() {
+    // A point that was given neither a start nor rows starts at its parent's position, at rest
+    // for all it knows.
+    if (history_.empty()) history_.insert(getStartTime(), MovingCoordinate{});
 }
 
 void OstrelPoint::refuseMultiplier() const {
@@ -87,6 +92,7 @@ Coordinate OstrelPoint::positionWhileBusy(Time t) {
 }
 
 Coordinate OstrelPoint::positionWhenIdle(Time t) {
+    startWhereTheParentIs();
     integrate_(t, history_);
     if (history_.newestTime() + timeTolerance > t) return interpolate(t, history_).state;
     // Held back by the wall time: continue the line through the two newest positions.
@@ -126,6 +132,7 @@ Coordinate OstrelPoint::velocityWhileBusy(Time t) {
 }
 
 Coordinate OstrelPoint::velocityWhenIdle(Time t) {
+    startWhereTheParentIs();
     integrate_(t, history_);
     const std::size_t n = history_.size();
     if (n == 1 && history_.newest().rate.estimate) {

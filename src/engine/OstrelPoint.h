@@ -45,6 +45,7 @@ private:
     Coordinate positionWhenIdle(Time t);
     Coordinate velocityWhileBusy(Time t);
     Coordinate velocityWhenIdle(Time t);
+    void startWhereTheParentIs();
     void refuseMultiplier() const;
 
     struct Projection {

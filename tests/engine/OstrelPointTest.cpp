@@ -262,6 +262,25 @@ TEST_F(Point, LifecycleAndInitialValues) {
     EXPECT_EQ(copy->getType(), "OstrelPoint");
 }
 
+TEST_F(Point, RowsEnteredWithoutAStartAreTheWholePath) {
+    // Made as the reader makes a point, before its body is read: nothing stored yet.
+    OstrelPoint& p = point("rows", "test.down", "ForwardEuler");
+    Time t = 0;
+    EXPECT_ERROR(p.getTime(Coordinate(0, 0, 0), t, 0, 10), "OstrelPoint::getTime: Table is empty");
+    // Rows of the body, the first a day after the start time.
+    const Coordinate down(0, -1, 0, true);
+    p.table().insert(1, MovingCoordinate(Coordinate(0, -1, 0), down));
+    p.table().insert(2, MovingCoordinate(Coordinate(0, -2, 0), down));
+    ASSERT_EQ(p.getTable().size(), 2u);
+    EXPECT_EQ(p.getTable().time(0), 1);
+    p.getTime(Coordinate(0, -1.5, 0), t, 0, 10);
+    EXPECT_DOUBLE_EQ(t, 1.5);
+    // Above the first row lies no path: a start at the parent would have made one.
+    EXPECT_ERROR(p.getTime(Coordinate(0, -0.5, 0), t, 0, 10),
+                 "OstrelPoint::getTime: Projection of point lays wide (>10cm) outside the "
+                 "current simulated path");
+}
+
 TEST_F(Point, RefusesMultipliersAndPositionsThatAreNotNumbers) {
     OstrelPoint& scaled = point("scaled", "test.slanted", "default");
     new OstrelBase(Name("multiplier"), &scaled, UnitRegistry::noUnit(), 0);
