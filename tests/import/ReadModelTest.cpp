@@ -111,6 +111,34 @@ TEST_F(ReadModel, ValuesOfEveryKind) {
     EXPECT_DOUBLE_EQ(lognormal.secondParameter(), std::sqrt(std::log(2.0)));
 }
 
+// The yes/no attributes take only their own words: "True" keeps garbage collection on, and
+// "yes" turns no sampling once on; letter case counts.
+TEST_F(ReadModel, YesAndNoWords) {
+    struct Case {
+        std::string word;
+        bool garbageCollectionOff;
+        bool sampledOnce;
+    };
+    const std::vector<Case> cases{
+        {"true", true, true},  {"True", false, true}, {"TRUE", true, false}, {"yes", true, false},
+        {"Yes", false, false}, {"1", true, true},     {"0", false, false},   {"no", false, false}};
+    for (const Case& c : cases) {
+        freshTree();
+        load("m.xml", model("<OstrelVariable name='v' function='reader.two' "
+                            "garbageCollectionOff='" +
+                            c.word +
+                            "'/>"
+                            "<OstrelStochastic name='s' distribution='normal' mean='1' stdev='1' "
+                            "sampleOnce='" +
+                            c.word + "'/>"));
+        EXPECT_EQ(!dynamic_cast<OstrelVariable&>(at("/v")).garbageCollectionIsOn(),
+                  c.garbageCollectionOff)
+            << c.word;
+        using Normal = OstrelStochastic<double, stochastic::Normal>;
+        EXPECT_EQ(dynamic_cast<Normal&>(at("/s")).hasCache(), c.sampledOnce) << c.word;
+    }
+}
+
 // Windows line ends: the carriage return belongs to the line end, in names, texts and truths.
 TEST_F(ReadModel, WindowsLineEnds) {
     load("m.xml",
@@ -143,6 +171,11 @@ TEST_F(ReadModel, ErrorsNameTheFileAndLine) {
          "tag2Constant: unknown type attribute." + line},
         {"<OstrelConstant name='a'>x</OstrelConstant>",
          ">>OstrelConstant<>*: failed to read data." + bodyLine},
+        // A whole number stops at the decimal point; what is left is no tag.
+        {"<OstrelConstant name='a' type='int'>3.5</OstrelConstant>",
+         "getTag: Didn't find an opening bracket." + line},
+        {"<OstrelConstant name='p' type='point'>1 2</OstrelConstant>",
+         ">>Coordinate: Expected 3 values."},
         {"<OstrelDerivative name='d' type='time' function='reader.two'/>",
          "tag2OstrelDerivative: unknown type attribute." + line},
         {"<OstrelDerivative name='d'/>", "CHECK_FUNCTION: missing 'function' attribute. " + line},
