@@ -94,6 +94,9 @@ int simulate(int argc, char** argv) {
     // The root lives as long as the process: exit routines still read the tree.
     originObject() = new OstrelConstant<Coordinate>("origin", nullptr, Coordinate(0, 0, 0), 0);
     int exitCode = load(fileName);
+    // A stop asked for while the model loaded is acted on here, whether the load succeeded or
+    // not, and before any output module replaces the files of an earlier run.
+    pollSignals();
     ObjectGenerator::startUpdating();
     if (exitCode == 0) runExportModules(exitCode);
     return exitCode;

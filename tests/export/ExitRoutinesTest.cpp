@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "export/ExitRoutines.h"
@@ -57,6 +58,27 @@ TEST_F(ExitRoutinesTest, ReportsAWarningListThatCannotBeWritten) {
     EXPECT_FALSE(writeWarningSummary());
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("something\x1b[800C"));
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("'warnings.txt'"));
+}
+
+// The exit routine runs after main has returned its code, so only it can turn a lost warning
+// list into a failed run.
+TEST_F(ExitRoutinesTest, EndsTheProcessWithCodeOneOnlyWhenTheWarningListIsLost) {
+    msg::warning("something");
+    EXPECT_EXIT(
+        {
+            terminate();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(fileText("warnings.txt"), "\nTHE MODEL PUT OUT WARNINGS:\nsomething\t1x\n");
+    std::filesystem::remove("warnings.txt");
+    std::filesystem::create_symlink("/dev/full", "warnings.txt");
+    EXPECT_EXIT(
+        {
+            terminate();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(1), "'warnings.txt'");
 }
 
 TEST_F(ExitRoutinesTest, WritesTheExecutionTimeAsHoursMinutesSeconds) {

@@ -438,6 +438,38 @@ TEST_F(ProgramTest, TerminationCompletesTheFilesAndAborts) {
     expectCompleteOutput();
 }
 
+// A model that takes a while to load: the signal finds the program loading. It must
+// neither wait for the output modules to start, which replace the files of an earlier run, nor
+// be lost when the load fails.
+TEST_F(ProgramTest, TerminationWhileTheModelLoadsStopsBeforeAnyOutput) {
+    writeModel();
+    std::string bulk = "<OstrelBase name=\"bulk\">\n";
+    for (int i = 0; i < 100000; ++i) {
+        bulk += "<OstrelConstant name=\"c" + std::to_string(i) + "\">1</OstrelConstant>\n";
+    }
+    bulk += "</OstrelBase>\n";
+    std::string model = mainFile;
+    model.insert(model.find("<OstrelBase name=\"plant\">"), bulk);
+    for (const bool loads : {true, false}) {
+        writeTextFile("m.xml", loads ? model : model + "<broken");
+        writeTextFile("tabled_output.tab", "from before");
+        fs::remove("stdout.txt");  // the wait below must see this run's
+        const Program program({"m.xml"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(fs::exists("stdout.txt") &&
+                 readTextFile("stdout.txt").find("Trying to load") != std::string::npos)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        program.send(SIGTERM);
+        const Outcome outcome = program.wait();
+        EXPECT_EQ(outcome.signal, SIGABRT) << outcome.out;
+        EXPECT_EQ(outcome.err, "\nSigTerm:");
+        EXPECT_THAT(outcome.out, Not(HasSubstr("Running modules")));
+        EXPECT_EQ(readTextFile("tabled_output.tab"), "from before");
+    }
+}
+
 TEST_F(ProgramTest, AFullDeviceEndsTheRunWithCodeOneNamingTheFile) {
     writeModel();
     fs::create_symlink("/dev/full", "tabled_output.tab");
