@@ -99,6 +99,8 @@ int simulate(int argc, char** argv) {
     pollSignals();
     ObjectGenerator::startUpdating();
     if (exitCode == 0) runExportModules(exitCode);
+    // A stop that came during the last outputs is acted on before the process reports success.
+    pollSignals();
     return exitCode;
 }
 
