@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FunctionLibrary/SoilModule/Zududer/Outputs.h"
 #include "FunctionLibrary/SoilModule/Zududer/Sink.h"
 #include "FunctionLibrary/SoilModule/Zududer/Solver.h"
 #include "FunctionLibrary/SoilModule/Zududer/WaterPorts.h"
@@ -20,6 +21,7 @@
 #include "support/ScratchDirectory.h"
 #include "support/TreeFixture.h"
 #include "tools/Messages.h"
+#include "tools/VtkXmlFile.h"
 
 namespace ostrel {
 namespace {
@@ -324,6 +326,56 @@ TEST_F(ZududerTest, TheBandedSoluteStepSolvesTheSameSystem) {
     }
     EXPECT_GT(spread, 1e-3);
     EXPECT_DOUBLE_EQ(s2.cumchr - l->solute.cumchr, s1.cumchr - l->solute.cumchr);
+}
+
+TEST_F(ZududerTest, TheTextFieldFileHoldsEveryNodeAndVoxel) {
+    build({});
+    runTo(0.2);
+    const auto* l = model().layer();
+    {
+        VtkCollection collection("hydro.pvd", {});
+        zududer::outvtk(*l, 0.2, collection);
+        collection.close();
+        EXPECT_NE(collection.text().find("hydro000.200.vtu"), std::string::npos);
+    }
+    const std::string text = file("hydro000.200.vtu");
+    ASSERT_FALSE(text.empty());
+    const auto& m = l->grid.mesh;
+    // 4 x 4 x 12 nodes: 3 x 3 x 11 voxels.
+    EXPECT_EQ(m.numNodes, 192u);
+    EXPECT_NE(text.find("NumberOfPoints=\"192\" NumberOfCells=\"99\""), std::string::npos);
+    const auto values = [&](const std::string& name) {
+        const auto at = text.find("Name=\"" + name + "\"");
+        std::istringstream in(text.substr(text.find('\n', at) + 1));
+        std::vector<double> out;
+        for (double v = 0; out.size() < 2000 && in >> v;) out.push_back(v);
+        return out;
+    };
+    std::size_t order = 0;
+    for (const char* name : {"hydraulic_head", "concentration", "theta", "caSink", "wSink", "Q",
+                             "FK", "Ks", "SoilTemperature", "potMask"}) {
+        const auto at = text.find(std::string("Name=\"") + name + "\"");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, order) << name;
+        order = at;
+        EXPECT_EQ(values(name).size(), 192u) << name;
+    }
+    // Four significant digits: half a unit of the last within 5e-4 of the value.
+    const auto h = values("hydraulic_head"), fk = values("FK");
+    for (std::size_t n = 0; n < 192; ++n) {
+        const double head = l->water.w.hNew[n], K = mualem(head, 10);
+        EXPECT_NEAR(h[n], head, 5e-4 * std::abs(head)) << n;
+        EXPECT_NEAR(fk[n], K, 5e-4 * K) << n;
+    }
+    for (double v : values("SoilTemperature")) EXPECT_EQ(v, -55);
+    const auto types = values("types");
+    ASSERT_EQ(types.size(), 99u);
+    for (double v : types) EXPECT_EQ(v, 11);
+    // The first voxel: nodes 0, 1, 4, 5 of the top layer and 16, 17, 20, 21 below.
+    const auto corners = values("connectivity");
+    ASSERT_GE(corners.size(), 8u);
+    EXPECT_EQ(std::vector<double>(corners.begin(), corners.begin() + 8),
+              (std::vector<double>{0, 1, 4, 5, 16, 17, 20, 21}));
 }
 
 TEST(ZududerSink, MatchesOnlyNodesOfItsOwnRow) {
