@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -376,6 +377,43 @@ TEST_F(ZududerTest, TheTextFieldFileHoldsEveryNodeAndVoxel) {
     ASSERT_GE(corners.size(), 8u);
     EXPECT_EQ(std::vector<double>(corners.begin(), corners.begin() + 8),
               (std::vector<double>{0, 1, 4, 5, 16, 17, 20, 21}));
+}
+
+TEST_F(ZududerTest, TheSecondGridSetUpSpansTheClassBasedMesh) {
+    // Box -1..1 across and 0..-10 deep at 1 cm: 1 cm more on each side and below gives 5 x 5
+    // nodes across and 12 layers; without a pot the mask is -1, with one named it is round.
+    build({});
+    zududer::Grid g;
+    zududer::Water w;
+    zududer::Solute s;
+    zududer::node_in(g, w, s);
+    const auto& m = g.mesh;
+    ASSERT_EQ(m.numNodes, 5u * 5u * 12u);
+    EXPECT_DOUBLE_EQ(*std::min_element(m.x.begin(), m.x.end()), -2);
+    EXPECT_DOUBLE_EQ(*std::max_element(m.x.begin(), m.x.end()), 2);
+    EXPECT_DOUBLE_EQ(*std::max_element(m.y.begin(), m.y.end()), 2);
+    EXPECT_DOUBLE_EQ(*std::min_element(m.z.begin(), m.z.end()), -11);
+    EXPECT_DOUBLE_EQ(*std::max_element(m.z.begin(), m.z.end()), 0);
+    // The resting head h = -100 - height at every node, read at its model position.
+    for (std::size_t n = 0; n < m.numNodes; ++n) EXPECT_DOUBLE_EQ(w.w.hNew[n], -100 - m.z[n]);
+    EXPECT_EQ(std::count(g.potmask.begin(), g.potmask.end(), -1), 300);
+    auto* dims = origin()
+                     ->getChildren()
+                     .existing(Name("environment"))
+                     ->getChildren()
+                     .existing(Name("dimensions"));
+    flag(dims, "roundPot", false);  // only its existence counts here
+    zududer::node_in(g, w, s);
+    // Radius 2 + 0.5: the four columns at the corners (x, y = +-2) lie outside.
+    EXPECT_EQ(std::count(g.potmask.begin(), g.potmask.end(), 1), 4 * 12);
+    text(dims, "rootMatchingMode", "nearest");
+    try {
+        zududer::node_in(g, w, s);
+        FAIL() << "no error";
+    } catch (const MyException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Zududer::NodInf: unknown string for environment/dimensions/rootMatchingMode ");
+    }
 }
 
 TEST(ZududerSink, MatchesOnlyNodesOfItsOwnRow) {
