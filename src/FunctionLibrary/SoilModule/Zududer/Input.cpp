@@ -59,10 +59,12 @@ void field(const std::string& path, const std::vector<double>& x, const std::vec
 
 }  // namespace
 
-void nodinfquorvel(Grid& g, Water& water, Solute& s) {
-    const Coordinate maxCorner = coordinate("environment/dimensions/maxCorner");
-    const Coordinate minCorner = coordinate("environment/dimensions/minCorner");
-    soil::GridLayout L;
+namespace {
+
+/// The box's corners and the resolution (1 cm by default), with the tests that keep the grid sane.
+void readBox(Coordinate& minCorner, Coordinate& maxCorner, soil::GridLayout& L) {
+    maxCorner = coordinate("environment/dimensions/maxCorner");
+    minCorner = coordinate("environment/dimensions/minCorner");
     if (exists("environment/dimensions/resolution")) {
         const Coordinate res = coordinate("environment/dimensions/resolution");
         L.dx = res.x;
@@ -75,6 +77,54 @@ void nodinfquorvel(Grid& g, Water& water, Solute& s) {
             "direction");
     if (!(maxCorner.x >= minCorner.x && maxCorner.y >= minCorner.y && maxCorner.z >= minCorner.z))
         msg::error("Zududer::NodInf: environment/dimensions/minCorner lies beyond maxCorner");
+    L.firstCellCode = 1;
+    L.cutCornerWeight = 0.75;
+    L.otherCornerWeight = 1.0 / 12.0;
+}
+
+/// The matching mode: 1 for "tavrek and quilmo, 2011" (and without the setting), 2 for "ignore
+/// root placement"; the texts of the warning and the error differ between the two grid set-ups.
+int matchingMode(const std::string& ignoring, const std::string& unknown, bool padUnknown) {
+    if (!exists("environment/dimensions/rootMatchingMode")) return 1;
+    const std::string value = text("environment/dimensions/rootMatchingMode");
+    const std::string padded =
+        value + std::string(value.size() < 300 ? 300 - value.size() : 0, ' ');
+    if (value == "tavrek and quilmo, 2011") return 1;
+    if (value == "ignore root placement") {
+        msg::warning(ignoring + padded, 0);
+        return 2;
+    }
+    msg::error(padUnknown ? unknown + padded : unknown);
+}
+
+/// Initial heads and concentrations, boundary codes and widths on the grid just built.
+void nodeState(Grid& g, Water& water, Solute& s) {
+    const auto& m = g.mesh;
+    water.w = soil::WaterState(m.numNodes);
+    field("environment/soil/water/initialHydraulicHead", m.x, m.y, m.z, water.w.hOld);
+    water.w.hNew = water.w.hOld;
+    water.w.hTemp = water.w.hOld;
+    s.nutrient = text("simulationControls/VUZI3Z/nutrientToSimulate");
+    field("environment/soil/" + s.nutrient + "/concentration", m.x, m.y, m.z, s.conc);
+    water.w.kode = m.initialCodes();
+    g.swidth = m.widthTotals(water.w.kode);
+}
+
+/// 1 outside the pot of radius R around x = 0, z = 0, 0 inside; -1 everywhere without a pot.
+void potMask(Grid& g, bool roundPot, double R) {
+    const auto& m = g.mesh;
+    g.potmask.assign(m.numNodes, -1);
+    if (!roundPot) return;
+    for (std::size_t i = 0; i < m.numNodes; ++i)
+        g.potmask[i] = m.x[i] * m.x[i] + m.y[i] * m.y[i] > R * R ? 1 : 0;
+}
+
+}  // namespace
+
+void nodinfquorvel(Grid& g, Water& water, Solute& s) {
+    Coordinate minCorner, maxCorner;
+    soil::GridLayout L;
+    readBox(minCorner, maxCorner, L);
     const double nx = std::floor((maxCorner.x - minCorner.x + L.dx) / L.dx) + 1;
     const double ny = std::floor((maxCorner.z - minCorner.z + L.dy) / L.dy) + 1;
     const double nz = std::floor((maxCorner.y - minCorner.y + L.dz) / L.dz) + 1;
@@ -88,55 +138,43 @@ void nodinfquorvel(Grid& g, Water& water, Solute& s) {
     L.lowX = minCorner.x - L.dx / 2;
     L.lowY = minCorner.z - L.dy / 2;
     L.top = maxCorner.y;
-    L.firstCellCode = 1;
-    L.cutCornerWeight = 0.75;
-    L.otherCornerWeight = 1.0 / 12.0;
     g.mesh = soil::SoilGrid(L);
-
-    g.matchingMode = 1;
-    if (exists("environment/dimensions/rootMatchingMode")) {
-        const std::string value = text("environment/dimensions/rootMatchingMode");
-        const std::string padded =
-            value + std::string(value.size() < 300 ? 300 - value.size() : 0, ' ');
-        if (value == "tavrek and quilmo, 2011") {
-            g.matchingMode = 1;
-        } else if (value == "ignore root placement") {
-            g.matchingMode = 2;
-            msg::warning(
-                "Zududer::NodInf: using rootMatchingMode: \"ignore root placement\" as set in "
-                "environment/dimensions/rootMatchingMode" +
-                    padded,
-                0);
-        } else {
-            msg::error(
-                "Zududer::NodInf: unknown string for environment/dimensions/rootMatchingMode " +
-                padded);
-        }
-    }
-
-    const auto& m = g.mesh;
-    const std::size_t n = m.numNodes;
-    water.w = soil::WaterState(n);
-    field("environment/soil/water/initialHydraulicHead", m.x, m.y, m.z, water.w.hOld);
-    water.w.hNew = water.w.hOld;
-    water.w.hTemp = water.w.hOld;
-    s.nutrient = text("simulationControls/VUZI3Z/nutrientToSimulate");
-    field("environment/soil/" + s.nutrient + "/concentration", m.x, m.y, m.z, s.conc);
-    water.w.kode = m.initialCodes();
-    g.swidth = m.widthTotals(water.w.kode);
-
-    g.potmask.assign(n, -1);
+    g.matchingMode = matchingMode(
+        "Zududer::NodInf: using rootMatchingMode: \"ignore root placement\" as set in "
+        "environment/dimensions/rootMatchingMode",
+        "Zududer::NodInf: unknown string for environment/dimensions/rootMatchingMode ", true);
+    nodeState(g, water, s);
     std::int8_t roundPot = 0;
     if (exists("environment/dimensions/roundPot"))
         getdatabypath_logical(roundPot, "environment/dimensions/roundPot", 0);
-    if (roundPot) {
-        // The pot is centred on x = 0, z = 0 and as wide as the narrower side of the box.
-        const double r = std::min((maxCorner.x - minCorner.x + L.dx) / 2,
-                                  (maxCorner.z - minCorner.z + L.dy) / 2);
-        const double R = r + L.dx / 2;
-        for (std::size_t i = 0; i < n; ++i)
-            g.potmask[i] = m.x[i] * m.x[i] + m.y[i] * m.y[i] > R * R ? 1 : 0;
-    }
+    // The pot is centred on x = 0, z = 0 and as wide as the narrower side of the box.
+    const double r =
+        std::min((maxCorner.x - minCorner.x + L.dx) / 2, (maxCorner.z - minCorner.z + L.dy) / 2);
+    potMask(g, roundPot != 0, r + L.dx / 2);
+}
+
+void node_in(Grid& g, Water& water, Solute& s) {
+    Coordinate minCorner, maxCorner;
+    soil::GridLayout L;
+    readBox(minCorner, maxCorner, L);
+    // The extent of the class-based mesh: 1 cm beyond the box across and 1 cm below it.
+    const double lowX = minCorner.x - 1, highX = maxCorner.x + 1;
+    const double lowZ = minCorner.z - 1, highZ = maxCorner.z + 1, bottom = minCorner.y - 1;
+    L.nx = static_cast<std::size_t>(std::floor((highX - lowX) / L.dx) + 1);
+    L.ny = static_cast<std::size_t>(std::floor((highZ - lowZ) / L.dy) + 1);
+    L.nz = static_cast<std::size_t>(std::floor((maxCorner.y - bottom) / L.dz) + 1);
+    L.lowX = lowX;
+    L.lowY = lowZ;
+    L.top = maxCorner.y;
+    g.mesh = soil::SoilGrid(L);
+    g.matchingMode = matchingMode(
+        "Zududer::NodInf: using rootMatchingMode: 'ignore root placement' as set in "
+        "environment/dimensions/rootMatchingMode",
+        "Zududer::NodInf: unknown string for environment/dimensions/rootMatchingMode ", false);
+    nodeState(g, water, s);
+    // This set-up takes a round pot wherever the setting exists, whatever its value.
+    const double r = std::min((highX - lowX) / 2, (highZ - lowZ) / 2);
+    potMask(g, exists("environment/dimensions/roundPot"), r + L.dx / 2);
 }
 
 void eleminquorvel(Grid& g) {

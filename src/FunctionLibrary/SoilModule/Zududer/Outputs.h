@@ -5,6 +5,10 @@
 
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 
+namespace ostrel {
+class VtkCollection;
+}
+
 namespace ostrel::zududer {
 
 /// Water fluxes, mean heads and run information of a step ("v_Mean.out", "h_Mean.out",
@@ -19,5 +23,9 @@ void subreg(RoutineLayer& l, double t, std::uint64_t printLevel, const std::vect
 void solinf(RoutineLayer& l, int mode, bool print, double t, double dt);
 /// Means of 5-cm layers of one node quantity ("aConc.out").
 void cout(RoutineLayer& l, const std::vector<double>& values, double t, const std::string& label);
+
+/// The node fields at t as a text unstructured grid of voxels, "hydro" + time + ".vtu", listed
+/// in `collection`; the soil temperature is -55 without "soil/soilTemperature".
+void outvtk(const RoutineLayer& l, double t, VtkCollection& collection);
 
 }  // namespace ostrel::zududer

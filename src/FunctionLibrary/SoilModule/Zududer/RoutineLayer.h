@@ -154,6 +154,9 @@ public:
 
 // The routines, over the structs.
 void nodinfquorvel(Grid& g, Water& w, Solute& s);
+/// The grid set-up of the coupling's second water path: the class-based mesh's extent (1 cm
+/// beyond the box across and below), no node limit, and a round pot wherever one is named.
+void node_in(Grid& g, Water& w, Solute& s);
 void eleminquorvel(Grid& g);
 void matinquorvel(const Grid& g, Water& w, Material& m);
 void setmatd(Water& w, bool explicitMode);

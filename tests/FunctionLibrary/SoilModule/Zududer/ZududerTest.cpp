@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FunctionLibrary/SoilModule/Zududer/Outputs.h"
 #include "FunctionLibrary/SoilModule/Zududer/Sink.h"
 #include "FunctionLibrary/SoilModule/Zududer/Solver.h"
 #include "FunctionLibrary/SoilModule/Zududer/WaterPorts.h"
@@ -20,6 +22,7 @@
 #include "support/ScratchDirectory.h"
 #include "support/TreeFixture.h"
 #include "tools/Messages.h"
+#include "tools/VtkXmlFile.h"
 
 namespace ostrel {
 namespace {
@@ -343,6 +346,93 @@ TEST_F(ZududerTest, TheBandedSoluteStepSolvesTheSameSystem) {
     }
     EXPECT_GT(spread, 1e-3);
     EXPECT_DOUBLE_EQ(s2.cumchr - l->solute.cumchr, s1.cumchr - l->solute.cumchr);
+}
+
+TEST_F(ZududerTest, TheTextFieldFileHoldsEveryNodeAndVoxel) {
+    build({});
+    runTo(0.2);
+    const auto* l = model().layer();
+    {
+        VtkCollection collection("hydro.pvd", {});
+        zududer::outvtk(*l, 0.2, collection);
+        collection.close();
+        EXPECT_NE(collection.text().find("hydro000.200.vtu"), std::string::npos);
+    }
+    const std::string text = file("hydro000.200.vtu");
+    ASSERT_FALSE(text.empty());
+    const auto& m = l->grid.mesh;
+    // 4 x 4 x 12 nodes: 3 x 3 x 11 voxels.
+    EXPECT_EQ(m.numNodes, 192u);
+    EXPECT_NE(text.find("NumberOfPoints=\"192\" NumberOfCells=\"99\""), std::string::npos);
+    const auto values = [&](const std::string& name) {
+        const auto at = text.find("Name=\"" + name + "\"");
+        std::istringstream in(text.substr(text.find('\n', at) + 1));
+        std::vector<double> out;
+        for (double v = 0; out.size() < 2000 && in >> v;) out.push_back(v);
+        return out;
+    };
+    std::size_t order = 0;
+    for (const char* name : {"hydraulic_head", "concentration", "theta", "caSink", "wSink", "Q",
+                             "FK", "Ks", "SoilTemperature", "potMask"}) {
+        const auto at = text.find(std::string("Name=\"") + name + "\"");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, order) << name;
+        order = at;
+        EXPECT_EQ(values(name).size(), 192u) << name;
+    }
+    // Four significant digits: half a unit of the last within 5e-4 of the value.
+    const auto h = values("hydraulic_head"), fk = values("FK");
+    for (std::size_t n = 0; n < 192; ++n) {
+        const double head = l->water.w.hNew[n], K = mualem(head, 10);
+        EXPECT_NEAR(h[n], head, 5e-4 * std::abs(head)) << n;
+        EXPECT_NEAR(fk[n], K, 5e-4 * K) << n;
+    }
+    for (double v : values("SoilTemperature")) EXPECT_EQ(v, -55);
+    const auto types = values("types");
+    ASSERT_EQ(types.size(), 99u);
+    for (double v : types) EXPECT_EQ(v, 11);
+    // The first voxel: nodes 0, 1, 4, 5 of the top layer and 16, 17, 20, 21 below.
+    const auto corners = values("connectivity");
+    ASSERT_GE(corners.size(), 8u);
+    EXPECT_EQ(std::vector<double>(corners.begin(), corners.begin() + 8),
+              (std::vector<double>{0, 1, 4, 5, 16, 17, 20, 21}));
+}
+
+TEST_F(ZududerTest, TheSecondGridSetUpSpansTheClassBasedMesh) {
+    // Box -1..1 across and 0..-10 deep at 1 cm: 1 cm more on each side and below gives 5 x 5
+    // nodes across and 12 layers; without a pot the mask is -1, with one named it is round.
+    build({});
+    zududer::Grid g;
+    zududer::Water w;
+    zududer::Solute s;
+    zududer::node_in(g, w, s);
+    const auto& m = g.mesh;
+    ASSERT_EQ(m.numNodes, 5u * 5u * 12u);
+    EXPECT_DOUBLE_EQ(*std::min_element(m.x.begin(), m.x.end()), -2);
+    EXPECT_DOUBLE_EQ(*std::max_element(m.x.begin(), m.x.end()), 2);
+    EXPECT_DOUBLE_EQ(*std::max_element(m.y.begin(), m.y.end()), 2);
+    EXPECT_DOUBLE_EQ(*std::min_element(m.z.begin(), m.z.end()), -11);
+    EXPECT_DOUBLE_EQ(*std::max_element(m.z.begin(), m.z.end()), 0);
+    // The resting head h = -100 - height at every node, read at its model position.
+    for (std::size_t n = 0; n < m.numNodes; ++n) EXPECT_DOUBLE_EQ(w.w.hNew[n], -100 - m.z[n]);
+    EXPECT_EQ(std::count(g.potmask.begin(), g.potmask.end(), -1), 300);
+    auto* dims = origin()
+                     ->getChildren()
+                     .existing(Name("environment"))
+                     ->getChildren()
+                     .existing(Name("dimensions"));
+    flag(dims, "roundPot", false);  // only its existence counts here
+    zududer::node_in(g, w, s);
+    // Radius 2 + 0.5: the four columns at the corners (x, y = +-2) lie outside.
+    EXPECT_EQ(std::count(g.potmask.begin(), g.potmask.end(), 1), 4 * 12);
+    text(dims, "rootMatchingMode", "nearest");
+    try {
+        zududer::node_in(g, w, s);
+        FAIL() << "no error";
+    } catch (const MyException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Zududer::NodInf: unknown string for environment/dimensions/rootMatchingMode ");
+    }
 }
 
 TEST(ZududerSink, MatchesOnlyNodesOfItsOwnRow) {
