@@ -1,6 +1,6 @@
 // What the object tree costs: the time of an integration step against a loop that makes the same
 // virtual calls and stores as much, the allocations of steps and requests, the memory of
-// constants and variables, and walks over many children.
+// constants and variables, walks over many children, and steps of dense re-entrant loops.
 
 #include <algorithm>
 #include <cmath>
@@ -202,10 +202,86 @@ void ChildWalk(benchmark::State& state) {
     reportAtMost(state, "walk of 100,000 children / walk of 10,000", large / small, 15);
 }
 
+/// What each object of a loop reads: set before the loop's first request.
+std::vector<std::vector<OstrelBase*>>& loopReads() {
+    static std::vector<std::vector<OstrelBase*>> reads;
+    return reads;
+}
+std::vector<OstrelBase*>& loopOwners() {
+    static std::vector<OstrelBase*> owners;
+    return owners;
+}
+
+/// dy/dt = the mean of the objects it reads less y: values that the loop asks back for.
+class ReadsItsLoop final : public DerivativeBase {
+public:
+    explicit ReadsItsLoop(OstrelDynamic* owner) : DerivativeBase(owner) {
+        const auto& owners = loopOwners();
+        const auto at = std::find(owners.begin(), owners.end(), owner);
+        reads_ = &loopReads()[std::size_t(at - owners.begin())];
+    }
+    void calculate(Time t, double& out) override {
+        double sum = 0;
+        for (OstrelBase* read : *reads_) sum += read->valueAt(t);
+        out = reads_->empty() ? 0 : sum / double(reads_->size()) - 0.5;
+    }
+    std::string getName() const override { return "readsItsLoop"; }
+
+private:
+    const std::vector<OstrelBase*>* reads_;
+};
+
+const AutoRegister registeredLoop{{"readsItsLoop", newInstantiation<ReadsItsLoop>}};
+
+/// The time of an outer step in two re-entrant loops: a deep chain in which every object reads
+/// the next and the last asks the one before it back many times, so that it rests on a
+/// prediction deep in the calling order; and one object that reads many, each of which reads it
+/// back and is locked on it.
+void DependencyLoops(benchmark::State& state) {
+    constexpr std::size_t depth = 60;
+    constexpr std::size_t askedBack = 200;
+    constexpr std::size_t fan = 600;
+    constexpr int loopSteps = 20;
+    Tree tree;
+    std::size_t made = 0;
+    OstrelVariable* first = nullptr;
+    const auto makeLoop = [&](bool chain) {
+        loopOwners().clear();
+        loopReads().clear();
+        const std::size_t n = chain ? depth : fan + 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto* v = new OstrelVariable(Name(numbered("loop", made++)), tree.root(),
+                                         "readsItsLoop", "RungeKutta4", Unit("na"), 0);
+            loopOwners().push_back(v);
+        }
+        loopReads().resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto& reads = loopReads()[i];
+            if (chain && i + 1 < n) {
+                reads.push_back(loopOwners()[i + 1]);
+            } else if (chain) {
+                reads.assign(askedBack, loopOwners()[i - 1]);
+            } else if (i == 0) {
+                reads.assign(loopOwners().begin() + 1, loopOwners().end());
+            } else {
+                reads.push_back(loopOwners()[0]);
+            }
+        }
+        first = static_cast<OstrelVariable*>(loopOwners()[0]);
+    };
+    const double chain = bestSeconds(
+        runs, [&] { first->valueAt(loopSteps * stepLength); }, [&] { makeLoop(true); });
+    const double wide = bestSeconds(
+        runs, [&] { first->valueAt(loopSteps * stepLength); }, [&] { makeLoop(false); });
+    state.counters["chain_ms_per_step"] = chain / loopSteps * 1e3;
+    state.counters["fan_ms_per_step"] = wide / loopSteps * 1e3;
+}
+
 }  // namespace
 
 OSTREL_BENCHMARK(IntegrationStep);
 OSTREL_BENCHMARK(ObjectMemory);
 OSTREL_BENCHMARK(ChildWalk);
+OSTREL_BENCHMARK(DependencyLoops);
 
 }  // namespace ostrel

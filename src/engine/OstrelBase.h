@@ -91,6 +91,9 @@ public:
     virtual void keepEstimate(bool& flag);
     virtual void unLockDependency();
     virtual bool setDependent(OstrelBase*) { return false; }
+    /// Where this object stands on the calling order (0 the outermost), or `notCalling`.
+    virtual std::uint32_t callingPosition() const { return notCalling; }
+    static constexpr std::uint32_t notCalling = 0xffffffffu;
     /// Writes the object as an element of the model language.
     virtual void dumpXML(TextWriter& out);
     /// A copy below `parent`, starting at t, owned by the parent's children.

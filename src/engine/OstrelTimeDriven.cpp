@@ -10,11 +10,26 @@
 
 namespace ostrel {
 
-CallingOrderEntry::CallingOrderEntry(OstrelTimeDriven* object) {
-    framework().callingOrder.push_back(object);
+CallingOrderEntry::CallingOrderEntry(OstrelTimeDriven* object)
+    : previous_(object->callingPosition_) {
+    auto& order = framework().callingOrder;
+    // An object listed twice is found first where it stands further out.
+    if (previous_ == OstrelBase::notCalling) {
+        object->callingPosition_ = static_cast<std::uint32_t>(order.size());
+    }
+    order.push_back(object);
 }
 
-CallingOrderEntry::~CallingOrderEntry() { framework().callingOrder.pop_back(); }
+CallingOrderEntry::~CallingOrderEntry() {
+    auto& order = framework().callingOrder;
+    order.back()->callingPosition_ = previous_;
+    order.pop_back();
+}
+
+namespace {
+/// The last round number given to a list of dependents; counts up for the whole process.
+std::uint64_t lastLockRound = 0;
+}  // namespace
 
 OstrelTimeDriven::OstrelTimeDriven(OstrelBase* parent, Time t, const OstrelTimeDriven& source)
     : OstrelDynamic(parent, t, source),
@@ -83,18 +98,36 @@ void OstrelTimeDriven::getGlobalTimeStepInfo(Time& start, Time& end) {
 void OstrelTimeDriven::ignoreLocks(bool flag) { framework().ignoreLocks = flag; }
 
 bool OstrelTimeDriven::setDependent(OstrelBase* object) {
-    if (!dependents_) dependents_ = std::make_unique<std::vector<OstrelBase*>>();
-    if (std::find(dependents_->begin(), dependents_->end(), object) == dependents_->end()) {
-        dependents_->push_back(object);
+    if (!dependents_) {
+        dependents_ = std::make_unique<Dependents>();
+        dependents_->round = ++lastLockRound;
     }
+    auto& list = dependents_->list;
+    auto* const timeDriven = dynamic_cast<OstrelTimeDriven*>(object);
+    bool present = false;
+    if (timeDriven && timeDriven->lockRound_ == dependents_->round) {
+        present = true;
+    } else if (!timeDriven || timeDriven->lockLists_ > 0) {
+        present = std::any_of(list.begin(), list.end(),
+                              [object](const Dependents::Entry& e) { return e.object == object; });
+    }
+    if (!present) {
+        list.push_back({object, timeDriven});
+        if (timeDriven) ++timeDriven->lockLists_;
+    }
+    if (timeDriven) timeDriven->lockRound_ = dependents_->round;
     return true;
 }
 
 void OstrelTimeDriven::releaseDependents() {
-    if (!dependents_) return;
+    if (!dependents_ || dependents_->list.empty()) return;
     // Unlocking changes nothing in this list; the list keeps its room for the next locks.
-    for (OstrelBase* dependent : *dependents_) dependent->unLockDependency();
-    dependents_->clear();
+    for (const Dependents::Entry& e : dependents_->list) {
+        e.object->unLockDependency();
+        if (e.timeDriven) --e.timeDriven->lockLists_;
+    }
+    dependents_->list.clear();
+    dependents_->round = ++lastLockRound;
 }
 
 void OstrelTimeDriven::keepEstimate(bool& flag) {
@@ -108,14 +141,19 @@ void OstrelTimeDriven::keepEstimate(bool& flag) {
     } else if (avoidLoops_) {
         predictions.resize(predictorMark_);
     } else {
-        for (std::size_t j = 0; j + 1 < order.size() && !flag; ++j) {
-            OstrelTimeDriven* const outer = order[j];
-            const auto found =
-                std::find(predictions.begin() + static_cast<std::ptrdiff_t>(predictorMark_),
-                          predictions.end(), static_cast<OstrelBase*>(outer));
-            if (found == predictions.end()) continue;
+        // The outermost entry of the calling order, short of the innermost, that was predicted
+        // since this integration began: one pass over the list, each entry knowing its place.
+        const std::size_t innermost = order.size() - 1;
+        std::size_t found = innermost;
+        for (std::size_t i = predictorMark_; i < predictions.size() && found > 0; ++i) {
+            const OstrelBase* const predicted = predictions[i];
+            const std::size_t position = predicted->callingPosition();
+            if (position < found && order[position] == predicted) found = position;
+        }
+        if (found < innermost) {
             flag = true;
-            if (!state.ignoreLocks && (*found)->setDependent(this)) lockHolder_ = outer;
+            OstrelTimeDriven* const outer = order[found];
+            if (!state.ignoreLocks && outer->setDependent(this)) lockHolder_ = outer;
         }
     }
     releaseDependents();

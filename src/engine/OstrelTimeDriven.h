@@ -33,6 +33,7 @@ public:
     void keepEstimate(bool& flag) override;
     void unLockDependency() override { lockHolder_ = nullptr; }
     bool setDependent(OstrelBase* object) override;
+    std::uint32_t callingPosition() const override { return callingPosition_; }
     void dumpXML(TextWriter& out) override;
     OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
     void avoidPredictorCorrectedLoops() override { avoidLoops_ = true; }
@@ -42,7 +43,7 @@ public:
     void setIntegrationFunction(std::string_view name);
     std::string getIntegrationFunction() const;
     IntegrationBase& integrationMethod() const { return *integrationMethod_; }
-    std::size_t numberOfDependents() const { return dependents_ ? dependents_->size() : 0; }
+    std::size_t numberOfDependents() const { return dependents_ ? dependents_->list.size() : 0; }
 
     /// The latest time to which an object asked at t may integrate now.
     static Time getWallTime(Time t);
@@ -65,13 +66,30 @@ private:
     // The small fields first, where they fill the end of OstrelDynamic.
     std::uint32_t predictorMark_ = 0;  // length of the predictor list when integration began
     bool avoidLoops_ = false;
+    std::uint32_t callingPosition_ = notCalling;
+    /// How many lock holders' lists may hold this object: never fewer than do. A holder that
+    /// goes away without releasing leaves the count high, which only costs a search.
+    std::uint32_t lockLists_ = 0;
+    /// The round of the holder's list that this object was last entered in, 0 for none.
+    std::uint64_t lockRound_ = 0;
     Time minStep_ = 0.1;
     Time maxStep_ = defaultMaxTimeStep;
     Time preferedStep_ = defaultMaxTimeStep;
     std::unique_ptr<IntegrationBase> integrationMethod_;
     OstrelBase* lockHolder_ = nullptr;
-    /// Made at the first lock; few entries, so a set would cost more than it saves.
-    std::unique_ptr<std::vector<OstrelBase*>> dependents_;
+    /// The objects locked on this one. A round number, never given twice in a process, is
+    /// renewed whenever the list is emptied, so that a dependent that carries the list's round
+    /// is known to be in it without a search.
+    struct Dependents {
+        struct Entry {
+            OstrelBase* object;
+            OstrelTimeDriven* timeDriven;  // the same object, or null when not time-driven
+        };
+        std::vector<Entry> list;
+        std::uint64_t round = 0;
+    };
+    /// Made at the first lock.
+    std::unique_ptr<Dependents> dependents_;
 
     friend class OstrelVariable;
     friend class OstrelPoint;
@@ -84,6 +102,9 @@ struct CallingOrderEntry {
     ~CallingOrderEntry();
     CallingOrderEntry(const CallingOrderEntry&) = delete;
     CallingOrderEntry& operator=(const CallingOrderEntry&) = delete;
+
+private:
+    std::uint32_t previous_;  // the object's position before, kept should it be there already
 };
 
 }  // namespace ostrel
