@@ -135,8 +135,8 @@ class RootSegmentNutrientDepletionVolume final : public TotalBaseLabeled {
 public:
     explicit RootSegmentNutrientDepletionVolume(OstrelDynamic* owner)
         : TotalBaseLabeled(owner),
-          volume_(volumeOf(*owner)),
-          length_(child(nodeOf(*owner), Name("rootSegmentLength"))),
+          length_(lengthOf(*owner)),
+          volume_(child(nodeOf(*owner), Name("rootSegmentVolume"))),
           own_(sibling(*owner, radiusName)),
           farAtStart_(sibling(*getNext(owner->getStartTime()), radiusName)) {}
 
@@ -151,9 +151,9 @@ public:
     std::string getName() const override { return "rootSegmentNutrientDepletionVolume"; }
 
 private:
-    static OstrelBase& volumeOf(OstrelDynamic& owner) {
+    static OstrelBase& lengthOf(OstrelDynamic& owner) {
         ownerInUnit(owner, "cm3", "RootSegmentNutrientDepletionVolume");
-        return child(nodeOf(owner), Name("rootSegmentVolume"));
+        return child(nodeOf(owner), Name("rootSegmentLength"));
     }
 
     OstrelBase& farEnd(Time t) {
@@ -163,8 +163,8 @@ private:
         return found;
     }
 
-    OstrelBase& volume_;      // cm3
     OstrelBase& length_;      // cm
+    OstrelBase& volume_;      // cm3
     OstrelBase& own_;         // cm
     OstrelBase& farAtStart_;  // cm, normally the tip's
     OstrelBase* farLater_ = nullptr;

@@ -276,11 +276,15 @@ public:
             msg::warning("LocalNutrientResponse:'" + factorName + "' found for '" + c->getName() +
                          "'.");
             const std::string n = c->getName();
+            // Looked up in this order, so that the first missing one is the one reported.
+            OstrelBase& stress =
+                required(required(plantObject, Name(n)), Name("nutrientStressFactor"));
+            OstrelBase& response = required(responses, Name("impactBy:" + n));
+            OstrelBase& multiplier = required(multipliers, Name("impactBy:" + n));
             local_.push_back(local);
-            response_.push_back(&required(responses, Name("impactBy:" + n)));
-            stress_.push_back(
-                &required(required(plantObject, Name(n)), Name("nutrientStressFactor")));
-            multiplier_.push_back(&required(multipliers, Name("impactBy:" + n)));
+            response_.push_back(&response);
+            stress_.push_back(&stress);
+            multiplier_.push_back(&multiplier);
         }
         if (local_.empty()) {
             msg::warning("LocalNutrientResponse:'" + factorName + "' not found for any nutrient.");

@@ -21,6 +21,19 @@ Coordinate position(OstrelBase& object) {
     return c;
 }
 
+/// The horizontal range of the box widened by the margin on both sides (cm).
+double extendedRange(double low, double high) { return (margin + high) - (low - margin); }
+
+/// The horizontal ranges of the widened box: x and model z (cm).
+struct Ranges {
+    double x, y;
+};
+Ranges horizontalRanges(OstrelBase& any) {
+    const Coordinate maxCorner = position(soil::required(any, "environment/dimensions/maxCorner"));
+    const Coordinate minCorner = position(soil::required(any, "environment/dimensions/minCorner"));
+    return {extendedRange(minCorner.x, maxCorner.x), extendedRange(minCorner.z, maxCorner.z)};
+}
+
 std::size_t count(double range, double spacing) {
     return static_cast<std::size_t>(std::floor(range / spacing)) + 1;
 }
@@ -40,9 +53,11 @@ soil::GridLayout layoutOf(OstrelBase& any) {
     g.lowX = minCorner.x - margin;
     g.lowY = minCorner.z - margin;
     g.top = maxCorner.y;
-    const double rangeX = 2 * margin + maxCorner.x - minCorner.x;
-    const double rangeY = 2 * margin + maxCorner.z - minCorner.z;
-    const double rangeZ = margin + maxCorner.y - minCorner.y;
+    // Each range as the difference of the widened box's ends, so that a spacing that divides it
+    // gives the node count it names, rounded as the box's ends are.
+    const double rangeX = extendedRange(minCorner.x, maxCorner.x);
+    const double rangeY = extendedRange(minCorner.z, maxCorner.z);
+    const double rangeZ = maxCorner.y - (minCorner.y - margin);
     if (!(rangeX >= 0 && rangeY >= 0 && rangeZ >= 0))
         msg::error("Mesh: environment/dimensions/minCorner lies beyond maxCorner");
     g.nx = count(rangeX, g.dx);
@@ -62,10 +77,10 @@ Mesh::Mesh(OstrelBase& any) : grid(layoutOf(any)) {
     const auto& g = grid.layout;
     potmask.assign(grid.numNodes, -1);
     if (soil::optional(any, "environment/dimensions/roundPot")) {
-        // Centred on model x = 0, z = 0, not on the box, as pots are placed.
-        const double rangeX = grid.x[g.nx - 1] - grid.x[0];
-        const double rangeY = grid.y[grid.nodesPerLayer - 1] - grid.y[0];
-        const double R = std::min(rangeX / 2, rangeY / 2) + 0.5 * g.dx;
+        // Centred on model x = 0, z = 0, not on the box, as pots are placed. The radius comes
+        // from the widened box, which the nodes fill only when the spacing divides it.
+        const Ranges range = horizontalRanges(any);
+        const double R = std::min(range.x / 2, range.y / 2) + 0.5 * g.dx;
         for (std::size_t n = 0; n < grid.numNodes; ++n)
             potmask[n] = grid.x[n] * grid.x[n] + grid.y[n] * grid.y[n] > R * R ? 1 : 0;
     }

@@ -187,6 +187,76 @@ TEST_F(NutrientStressTest, DepletionZonesAndTheSegmentsCapacity) {
                 0, 1e-15);
 }
 
+TEST_F(LocalResponseTest, AMissingStressFactorIsReportedBeforeTheTables) {
+    // Neither the plant's factor nor the response tables exist: the factor is asked for first.
+    OstrelBase* bean = origin()
+                           ->getChildren()
+                           .existing(Name("rootTypeParameters"))
+                           ->getChildren()
+                           .existing(Name("bean"));
+    OstrelBase* responses =
+        plain(plain(parameters_, "localResourceResponses"), "impactOn:longitudinalGrowthRate");
+    text(responses, "aggregationFunction", "minimum");
+    plain(plain(bean, "stressImpactFactors"), "impactOn:longitudinalGrowthRateMultiplier");
+    plain(plant_, "phosphorus");
+    number(container(tip_, "phosphorus"), "nutrientConcentrationAtTheRootSurface", 0.5);
+    EXPECT_ERROR(
+        computed(tip_, "longitudinalGrowthRateMultiplier", "localNutrientResponse")->valueAt(1),
+        "'nutrientStressFactor'");
+}
+
+TEST_F(ContentTest, TheShootsContentAndTheWithdrawnTable) {
+    // The organ and the kind come from the owner's name: shootDryWeight times
+    // shootMinimalNutrientConcentration, whichever of the names chose the function.
+    OstrelBase* shoot = plain(plant_, "shoot");
+    number(shoot, "shootDryWeight", 2, "g");
+    OstrelBase* p = plain(shoot, "phosphorus");
+    number(p, "shootMinimalNutrientConcentration", 3, "umol/g");
+    number(p, "shootOptimalNutrientConcentration", 5, "umol/g");
+    EXPECT_DOUBLE_EQ(
+        computed(p, "shootMinimalNutrientContent", "shootMinimalNutrientContent", "umol")
+            ->valueAt(1),
+        6);
+    EXPECT_DOUBLE_EQ(
+        computed(p, "shootOptimalNutrientContent", "shootOptimalNutrientContent", "umol")
+            ->valueAt(1),
+        10);
+    // The concentration must be per g of the content's own unit.
+    OstrelBase* k = plain(shoot, "potassium");
+    number(k, "shootOptimalNutrientConcentration", 5, "umol/g");
+    EXPECT_ERROR(computed(k, "shootOptimalNutrientContent", "shootOptimalNutrientContent", "mmol")
+                     ->valueAt(1),
+                 "in mmol/g' but it has unit 'umol/g");
+    EXPECT_ERROR(computed(p, "table", "useRootClassAndNutrientSpecificTable")->valueAt(1),
+                 "UseRootClassAndNutrientSpecificTable: This function is deprecated: use instead "
+                 "function=\"UseParameterFromParameterSection\" for /");
+}
+
+TEST_F(NutrientStressTest, TheTipsRememberedValueAndTheUptakesDepletionZone) {
+    // The value the same-named object below the growth point had when the owner was made.
+    auto* atTip = new OstrelTable<double>(Name("branchMemory"), tip_, "doNothing", Unit("na"), 0, 0,
+                                          "x", Unit("na"));
+    atTip->set(0, 1);
+    atTip->set(10, 11);
+    OstrelBase* n = node("dataPoint00001", Coordinate(0, -1, 0));
+    OstrelBase* memory =
+        new OstrelDerivative<double>(Name("branchMemory"), n, "BFMmemory", Unit("na"), 3);
+    EXPECT_DOUBLE_EQ(memory->valueAt(3), 4);
+    EXPECT_DOUBLE_EQ(memory->valueAt(8), 4);
+    // The zone's radius passes on the flux density where there is one, else the uptake's.
+    OstrelBase* both = container(n, "phosphorus");
+    number(both, "rootSegmentNutrientUptake", 0.3, "cm");
+    number(both, "nutrientFluxDensity", 0.7, "cm");
+    EXPECT_DOUBLE_EQ(
+        computed(both, "radiusZone", "radiusDepletionZoneBarberCushman", "cm")->valueAt(4), 0.7);
+    OstrelBase* one = container(n, "potassium");
+    number(one, "rootSegmentNutrientUptake", 0.3, "cm");
+    EXPECT_DOUBLE_EQ(
+        computed(one, "radiusZone", "radiusDepletionZoneBarberCushman", "cm")->valueAt(4), 0.3);
+    EXPECT_ERROR(computed(one, "radiusInMm", "radiusDepletionZoneBarberCushman", "mm")->valueAt(4),
+                 "RadiusDepletionZoneQuorvel wants 'this' in cm");
+}
+
 TEST_F(NutrientStressTest, FixationStartsAfterADay) {
     OstrelBase* bean = origin()
                            ->getChildren()

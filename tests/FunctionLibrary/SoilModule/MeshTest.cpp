@@ -22,6 +22,17 @@ protected:
         new OstrelConstant<Coordinate>(Name("maxCorner"), dims, Coordinate(1, 0, 1.5, false), 0);
         return Mesh(*origin());
     }
+    /// A mesh of the box from minCorner to maxCorner at the given spacing, with or without a
+    /// round pot.
+    Mesh mesh(const Coordinate& minCorner, const Coordinate& maxCorner, const Coordinate& spacing,
+              bool pot) {
+        auto* dims = plain(plain(origin(), "environment"), "dimensions");
+        new OstrelConstant<Coordinate>(Name("minCorner"), dims, minCorner, 0);
+        new OstrelConstant<Coordinate>(Name("maxCorner"), dims, maxCorner, 0);
+        new OstrelConstant<Coordinate>(Name("resolution"), dims, spacing, 0);
+        if (pot) flag(dims, "roundPot", true);
+        return Mesh(*origin());
+    }
     template <class Matrix>
     static std::size_t entries(const Matrix& m) {
         std::size_t count = 0;
@@ -92,6 +103,46 @@ TEST_F(MeshTest, MatchNodesWeighsTheNearNodes) {
     EXPECT_NEAR(sum, 8 / std::pow(0.75, 1.5), 1e-9);
     m.matchNodes(Coordinate(0, 5, 0, false), nodes, weights, sum);  // above the soil
     EXPECT_EQ(nodes, std::vector<long>{-1});
+}
+
+TEST_F(MeshTest, NodeCountsComeFromTheEndsOfTheWidenedBox) {
+    // The widened box runs from min - 1 to max + 1 sideways and from min - 1 up to max; each
+    // count is floor((high - low) / spacing) + 1 on those ends as doubles. With 0.2 cm, x and z
+    // from -3.9 to 1.3 give 26 whole steps and 27 nodes, the vertical from -3.9 to -0.3 18 steps
+    // and 19 nodes. Figured as 2 + max - min (or 1 + max - min) the doubles fall just short of
+    // the whole step and each axis loses a node.
+    const double high = 1 + 0.3, low = -2.9 - 1, top = -0.3;
+    const auto count = [](double range) { return std::floor(range / 0.2) + 1; };
+    const Mesh m = mesh(Coordinate(-2.9, -2.9, -2.9, false), Coordinate(0.3, top, 0.3, false),
+                        Coordinate(0.2, 0.2, 0.2, false), false);
+    EXPECT_EQ(static_cast<double>(m.grid.layout.nx), count(high - low));
+    EXPECT_EQ(static_cast<double>(m.grid.layout.ny), count(high - low));
+    EXPECT_EQ(static_cast<double>(m.grid.layout.nz), count(top - low));
+    EXPECT_EQ(m.grid.layout.nx, 27u);
+    EXPECT_EQ(m.grid.layout.nz, 19u);
+}
+
+TEST_F(MeshTest, TheRoundPotsRadiusComesFromTheWidenedBox) {
+    // x and z from -2 to 2.5, widened to -3 .. 3.5 (6.5 cm); at 2 cm the nodes lie at -3, -1, 1
+    // and 3, so they span only 6 cm. The pot's radius is half the widened range plus half a
+    // spacing, 4.25 cm, which holds even the corner nodes (sqrt(18) = 4.243 cm); a radius from
+    // the nodes' span (4 cm) would leave them outside.
+    const Mesh m = mesh(Coordinate(-2, -3, -2, false), Coordinate(2.5, 0, 2.5, false),
+                        Coordinate(2, 1, 2, false), true);
+    ASSERT_EQ(m.grid.layout.nx, 4u);
+    for (std::size_t n = 0; n < m.grid.numNodes; ++n) EXPECT_EQ(m.potmask[n], 0) << n;
+}
+
+TEST_F(MeshTest, NodesBeyondThePotsCircleAreMarked) {
+    // x from -4 to 20 (widened -5 .. 21) and z from -4 to 4 (widened -5 .. 5) at 1 cm: the
+    // radius is min(13, 5) + 0.5 = 5.5 cm around x = 0, z = 0.
+    const Mesh m = mesh(Coordinate(-4, -2, -4, false), Coordinate(20, 0, 4, false),
+                        Coordinate(1, 1, 1, false), true);
+    const auto& g = m.grid;
+    for (std::size_t n = 0; n < g.numNodes; ++n) {
+        const bool outside = g.x[n] * g.x[n] + g.y[n] * g.y[n] > 5.5 * 5.5;
+        EXPECT_EQ(m.potmask[n], outside ? 1 : 0) << n;
+    }
 }
 
 }  // namespace
