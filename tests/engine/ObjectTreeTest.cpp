@@ -394,5 +394,43 @@ TEST_F(ObjectTreeTest, DumpedFunctionNamesAreRegistered) {
     EXPECT_EQ(named.getRateFunctionName(), "objectTreeTest.named2");
 }
 
+/// Counts its runs and answers 10 t; it asks its own object once more while it runs.
+int outsideRuns = 0;
+class Outside final : public DerivativeBase {
+public:
+    explicit Outside(OstrelDynamic* owner) : DerivativeBase(owner) { ++made; }
+    void calculate(Time t, double& out) override {
+        ++outsideRuns;
+        double inner = -1;
+        owner_->get(t + 1, inner);
+        EXPECT_EQ(inner, 0) << "a request while the outside model runs gets 0";
+        out = 10 * t;
+    }
+    std::string getName() const override { return "objectTreeTest.outside"; }
+    static inline int made = 0;
+};
+
+const AutoRegister outside{{"objectTreeTest.outside", newInstantiation<Outside>}};
+
+// An external object runs its outside model once for each later time; any other request,
+// an earlier or equal time or one that comes while the model runs, answers 0. A multiplier
+// scales every answer.
+TEST_F(ObjectTreeTest, ExternalObjectsRunOncePerLaterTime) {
+    outsideRuns = 0;
+    Outside::made = 0;
+    auto* external =
+        new OstrelExternal(Name("outside"), origin(), "objectTreeTest.outside", Unit("na"), 0, 0);
+    EXPECT_EQ(Outside::made, 0) << "made on the first request";
+    number(external, "multiplier", 2);
+    const std::pair<Time, double> requests[] = {{1, 20}, {1, 0}, {0.5, 0}, {2, 40}};
+    for (const auto& [t, expected] : requests) EXPECT_EQ(external->valueAt(t), expected) << t;
+    EXPECT_EQ(outsideRuns, 2);
+    EXPECT_EQ(external->getType(), "OstrelExternal");
+
+    // The soil coupling must hear of every root node, so its model is made at once.
+    new OstrelExternal(Name("Zududer"), origin(), "objectTreeTest.outside", Unit("na"), 0, 0);
+    EXPECT_EQ(Outside::made, 2);
+}
+
 }  // namespace
 }  // namespace ostrel

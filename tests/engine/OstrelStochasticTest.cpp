@@ -89,6 +89,28 @@ TEST_F(StochasticTest, AnswersAverageTheConfiguredNumberOfSamples) {
     EXPECT_NEAR(y.variance, 1, 0.1);
 }
 
+// Each axis of a position is a draw of its own: for the lognormal member, ln x, ln y and ln z
+// are each normal with the given mu and sigma, and the axes do not move together.
+TEST_F(StochasticTest, PositionsDrawEachAxisOnItsOwn) {
+    auto* point = make<OstrelStochastic<Coordinate, stochastic::Lognormal>>(0.5, 0.4, "point");
+    EXPECT_EQ(point->getType(), "OstrelStochastic<Coordinate>");
+    std::vector<Coordinate> drawn(draws);
+    for (Coordinate& c : drawn) point->get(c);
+    const auto logs = [&](double Coordinate::*axis) {
+        return momentsOf(draws, [&, i = 0]() mutable { return std::log(drawn[i++].*axis); });
+    };
+    const double error = std::sqrt(0.16 / draws);
+    for (double Coordinate::*axis : {&Coordinate::x, &Coordinate::y, &Coordinate::z}) {
+        const Moments m = logs(axis);
+        EXPECT_NEAR(m.mean, 0.5, 6 * error);
+        EXPECT_NEAR(m.variance, 0.16, 0.016);
+    }
+    // The correlation of ln x and ln y, whose standard error is 1 / sqrt(draws).
+    double product = 0;
+    for (const Coordinate& c : drawn) product += (std::log(c.x) - 0.5) * (std::log(c.y) - 0.5);
+    EXPECT_NEAR(product / draws / 0.16, 0, 6 / std::sqrt(double(draws)));
+}
+
 TEST_F(StochasticTest, SampleCountBelowOneIsAnError) {
     samplesPerAnswer(0);
     auto* normal = make<NormalNumber>(0, 1);

@@ -91,6 +91,8 @@ TEST_F(ReadModel, ValuesOfEveryKind) {
                         "<OstrelStochastic name='u' type='integer' distribution='uniform' "
                         "minimum='3' maximum='3'/>"
                         "<OstrelStochastic name='l' distribution='lognormal' mean='1' stdev='1'/>"
+                        "<OstrelStochastic name='w' type='point' distribution='lognormal' "
+                        "mean_transformed='0' stdev_transformed='0.5'/>"
                         "<OstrelLink name='k' linksName='/t'/>"));
     EXPECT_EQ(at("/a").valueAt(0), 0);
     bool truth = false;
@@ -109,6 +111,11 @@ TEST_F(ReadModel, ValuesOfEveryKind) {
     auto& lognormal = dynamic_cast<OstrelStochastic<double, stochastic::Lognormal>&>(at("/l"));
     EXPECT_DOUBLE_EQ(lognormal.firstParameter(), -std::log(2.0) / 2);
     EXPECT_DOUBLE_EQ(lognormal.secondParameter(), std::sqrt(std::log(2.0)));
+    using Positions = OstrelStochastic<Coordinate, stochastic::Lognormal>;
+    const auto* positions = dynamic_cast<Positions*>(&at("/w"));
+    ASSERT_NE(positions, nullptr);
+    EXPECT_EQ(positions->firstParameter(), 0);
+    EXPECT_EQ(positions->secondParameter(), 0.5);
 }
 
 // The yes/no attributes take only their own words: "True" keeps garbage collection on, and
