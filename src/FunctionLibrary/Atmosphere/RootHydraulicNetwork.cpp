@@ -243,8 +243,8 @@ private:
             const Node& node = nodes_[i];
             H_[i] = -100;
             if (node.radial && node.radial->evaluateTime(t)) {
-                const double head = node.head->valueAt(t);
                 const double radial = node.radial->valueAt(t);
+                const double head = node.head->valueAt(t);
                 // A node outside the soil has no soil to draw from.
                 if (!(head < outsideSoil)) {
                     H_[i] = head;

@@ -51,13 +51,15 @@ const char* const averageTemperaturePath = "/environment/atmosphere/averageDaily
 const char* const minTemperaturePath = "/environment/atmosphere/minTemperature";
 const char* const maxTemperaturePath = "/environment/atmosphere/maxTemperature";
 
+[[noreturn]] void humidityOutOfRange() {
+    msg::error(
+        "ActualVaporPressure: Range check: Invalid relative humidity provided. Range: 1% <= RH <= "
+        "100%");
+}
+
 /// Relative humidity in percent, between 1 and 100.
 double checkedHumidity(double rh) {
-    if (rh < 1 || rh > 100) {
-        msg::error(
-            "ActualVaporPressure: Range check: Invalid relative humidity provided. Range: 1% <= "
-            "RH <= 100%");
-    }
+    if (rh < 1 || rh > 100) humidityOutOfRange();
     return rh;
 }
 
@@ -110,8 +112,11 @@ public:
             const double e0min = saturationPressure(tmin, form);
             const double e0max = saturationPressure(tmax, form);
             if (minHumidity_ && maxHumidity_) {
-                const double rhmax = checkedHumidity(maxHumidity_->valueAt(t));
-                const double rhmin = checkedHumidity(minHumidity_->valueAt(t));
+                // Only the outer bounds are tested here: the day's minimum against 1 %, its
+                // maximum against 100 %.
+                const double rhmax = maxHumidity_->valueAt(t);
+                const double rhmin = minHumidity_->valueAt(t);
+                if (rhmin < 1 || rhmax > 100) humidityOutOfRange();
                 ea = (e0min * rhmax / 100 + e0max * rhmin / 100) / 2;  // FAO-56 eq. 17
             } else {
                 const double rh = checkedHumidity(humidity_->valueAt(t));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/BaseClasses.h"
 #include "engine/Database.h"
 #include "engine/OstrelConstant.h"
 #include "engine/OstrelDerivative.h"
@@ -16,6 +17,22 @@
 
 namespace ostrel {
 namespace {
+
+/// The names of the objects read through "hydraulicNetworkTest.logged", in the order read.
+std::vector<std::string> readings;
+
+/// The value of the owner's child "value", noting that the owner was read.
+class Logged final : public DerivativeBase {
+public:
+    using DerivativeBase::DerivativeBase;
+    void calculate(Time t, double& out) override {
+        readings.push_back(owner_->getName());
+        out = owner_->getChildren().get(Name("value"), anyTime).valueAt(t);
+    }
+    std::string getName() const override { return "hydraulicNetworkTest.logged"; }
+};
+
+const AutoRegister registered{{"hydraulicNetworkTest.logged", newInstantiation<Logged>}};
 
 class HydraulicNetworkTest : public TreeTest {
 protected:
@@ -119,6 +136,30 @@ TEST_F(HydraulicNetworkTest, WithoutNodesTheDemandIsNotMet) {
     const Plant p = straightRoot("maize_1", 0, 1, 1e-3, 1, -200, 3);
     EXPECT_EQ(p.network->valueAt(1), 0);
     EXPECT_EQ(warningCount("can not take up enough water at day 1"), 1);
+}
+
+// Reading a head can run the soil model, so the order is fixed: each node's radial conductance
+// is read before its head.
+TEST_F(HydraulicNetworkTest, TheRadialConductanceIsReadBeforeTheHead) {
+    const Plant p = straightRoot("maize_1", 1, 1, 1e-3, 1, -200, 0.05);
+    OstrelBase* points = p.root->getChildren().existing(Name("dataPoints"));
+    auto* node = new OstrelConstant<Coordinate>("dataPoint00001", points, 0, 0);
+    node->value() = Coordinate(0, -1, 0);
+    number(node, "rootSegmentLateralHydraulicConductivity", 1, "cm3/day/hPa");
+    for (const char* name :
+         {"rootSegmentRadialHydraulicConductivity", "hydraulicHeadAtRootSurface"}) {
+        const bool radial = name[0] == 'r';
+        auto* logged = new OstrelDerivative<double>(name, node, "hydraulicNetworkTest.logged",
+                                                    radial ? "cm3/day/hPa" : "cm", 0);
+        number(logged, "value", radial ? 1e-3 : -200);
+    }
+    table(node, "rootSegmentWaterUptakeRate", "cm3/day");
+    Database::storePosition(node);
+    readings.clear();
+    EXPECT_NEAR(p.network->valueAt(1), 0.05, 1e-3);
+    ASSERT_GE(readings.size(), 2u);
+    EXPECT_EQ(readings[0], "rootSegmentRadialHydraulicConductivity");
+    EXPECT_EQ(readings[1], "hydraulicHeadAtRootSurface");
 }
 
 }  // namespace

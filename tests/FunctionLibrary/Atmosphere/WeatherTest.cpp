@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -106,6 +107,38 @@ TEST_F(WeatherTest, VapourPressuresAsInTheWorkedExamples) {
     weather("minrelativeHumidity", 54);
     OstrelBase* both = computed(plain(origin(), "other"), "actualVaporPressure", "e_a", "hPa");
     EXPECT_NEAR(value(both), 10 * bothHumidities, 0.05);
+}
+
+// Equation 17 tests the day's minimum humidity against 1 % and its maximum against 100 %, and
+// nothing else; e0 here is the Buck fit that the program uses in this range.
+TEST_F(WeatherTest, DayHumiditiesAreTestedAtTheirOuterBounds) {
+    const auto buck = [](double c) {
+        return 6.1121 * std::exp((18.678 - c / 234.5) * (c / (257.14 + c)));
+    };
+    weather("averageDailyTemperature", 20, "degreesC");
+    weather("minTemperature", 10, "degreesC");
+    weather("maxTemperature", 30, "degreesC");
+    weather("relativeHumidity", 60);
+    OstrelConstant<double>* rhmax = number(atmosphere_, "maxrelativeHumidity", 80);
+    OstrelConstant<double>* rhmin = number(atmosphere_, "minrelativeHumidity", 40);
+    OstrelBase* ea = computed(stand_, "actualVaporPressure", "e_a", "hPa");
+    const struct {
+        double max, min;
+        bool valid;
+    } cases[] = {
+        {80, 40, true}, {100, 1, true}, {0.5, 1, true}, {80, 0.5, false}, {100.5, 40, false}};
+    Time t = 0.5;
+    for (const auto& c : cases) {
+        rhmax->value() = c.max;
+        rhmin->value() = c.min;
+        t += 1;
+        if (c.valid) {
+            const double expected = (buck(10) * c.max / 100 + buck(30) * c.min / 100) / 2;
+            EXPECT_NEAR(value(ea, t), expected, 1e-9) << c.max << " " << c.min;
+        } else {
+            EXPECT_ERROR(value(ea, t), "Range check: Invalid relative humidity");
+        }
+    }
 }
 
 // FAO-56 example 11: Rio de Janeiro (22 deg 54' S) on 15 May, 220 hours of sunshine in the
@@ -292,6 +325,93 @@ TEST_F(EquationTest, LatentHeatHoldsOnlyFrom0To45Degrees) {
     OstrelBase& t = *atmosphere_->getChildren().existing(Name("averageDailyTemperature"));
     static_cast<OstrelConstant<double>&>(t).value() = 45.01;
     EXPECT_ERROR(value(computed(stand_, "pt", "PriestleyTaylor", "cm/day")), "Out of range");
+}
+
+// The canopy's resistance: 2 / g from a conductance, else a leaf's bulk resistance (100 s/m by
+// default, with a warning) over the active leaf area index 0.5 L (L > 8/3), L / (0.3 L + 1.2)
+// (1 <= L <= 8/3) or 2/3 (L < 1).
+TEST_F(WeatherTest, StomatalResistanceScalesTheLeafByTheActiveLeafArea) {
+    OstrelConstant<double>* lai = number(plants_, "meanLeafAreaIndex", 4);
+    OstrelBase* canopy = computed(plants_, "stomatalResistance", "stomatalResistance", "s/m");
+    const struct {
+        double lai, resistance;
+    } cases[] = {{4, 50}, {2, 90}, {0.5, 150}, {0, 150}, {8.0 / 3, 75}};
+    Time t = 0.5;
+    for (const auto& c : cases) {
+        lai->value() = c.lai;
+        t += 1;
+        EXPECT_NEAR(value(canopy, t), c.resistance, 1e-9) << c.lai;
+    }
+    EXPECT_EQ(warningCount("dailyBulkStomatalResistance not found"), 5);
+    OstrelBase* field = plain(origin(), "field");
+    number(field, "meanLeafAreaIndex", 2);
+    number(field, "dailyBulkStomatalResistance", 200, "s/m");
+    EXPECT_NEAR(value(computed(field, "fromLeaf", "stomatalResistance", "s/m")), 180, 1e-9);
+    number(field, "meanStomatalConductance", 0.5, "mol/m2/s");
+    EXPECT_NEAR(value(computed(field, "fromConductance", "stomatalResistance", "s/m")), 4, 1e-12);
+}
+
+// Both interception forms over the soil cover c = 1 - exp(-k LAI), full from LAI 4: the power
+// law c 0.044 P^(0.53 - 0.18 P), flat from 1.8 cm/day, and the store S = 0.00025 LAI that fills
+// as S (1 - 1 / (1 + c P / S)).
+TEST_F(WeatherTest, InterceptionByPowerLawAndByStore) {
+    OstrelConstant<double>* rain = number(atmosphere_, "precipitation", 1, "cm/day");
+    OstrelConstant<double>* lai = number(plants_, "meanLeafAreaIndex", 2);
+    number(plants_, "meanExtinctionCoefficient", 0.6);
+    OstrelBase* power = computed(stand_, "power", "Interception", "cm/day");
+    OstrelBase* store = computed(stand_, "store", "InterceptionV2", "cm/day");
+    const auto powerLaw = [](double c, double p) {
+        return c * 0.044 * std::pow(std::min(p, 1.8), 0.53 - 0.18 * std::min(p, 1.8));
+    };
+    const auto filled = [](double c, double p, double l) {
+        const double s = 0.00025 * l;
+        return l > 0.0001 ? s * (1 - 1 / (1 + c * p / s)) : 0;
+    };
+    const struct {
+        double lai, rain;
+    } cases[] = {{2, 1}, {2, 3}, {5, 1}, {3.99, 0.5}, {4, 0.5}, {0, 1}, {2, 0}};
+    Time t = 0.5;
+    for (const auto& c : cases) {
+        lai->value() = c.lai;
+        rain->value() = c.rain;
+        t += 1;
+        const double cover = c.lai >= 4 ? 1 : 1 - std::exp(-0.6 * c.lai);
+        EXPECT_NEAR(value(power, t), powerLaw(cover, c.rain), 1e-10) << c.lai << " " << c.rain;
+        EXPECT_NEAR(value(store, t), filled(cover, c.rain, c.lai), 1e-15) << c.lai << " " << c.rain;
+    }
+}
+
+// A yearly wave peaking on day 213 and a daily one peaking at 14:00, each damped by exp(-z / d)
+// and delayed by z / d (d = sqrt(2 D / w), D = 3e-8 m2/s). 1 August is day 213.
+TEST_F(WeatherTest, SoilTemperatureFollowsTwoDampedWaves) {
+    date(1, 8);
+    OstrelBase* soil = plain(environment_, "soil");
+    number(soil, "maxSurfaceTemperature", 30, "degreesC");
+    number(soil, "minSurfaceTemperature", 10, "degreesC");
+    number(soil, "yearlyMaxSurfaceTemperature", 25, "degreesC");
+    number(soil, "yearlyMinSurfaceTemperature", 5, "degreesC");
+    OstrelBase* temperature = computed(plain(origin(), "soilState"), "soilTemperature",
+                                       "SimpleSoilTemperature", "degreesC");
+    const double pi = std::acos(-1.0);
+    const double year = std::sqrt(2 * 3e-8 / (2 * pi / (365 * 86400.0)));
+    const double day = std::sqrt(2 * 3e-8 / (2 * pi / 86400));
+    const auto expected = [&](Time t, double depth) {  // depth in m, t within day 213
+        const double ty = 15 + 10 * std::exp(-depth / year) * std::cos(-depth / year);
+        const double hour = 86400 * t - 50400;
+        return ty + std::exp(-depth / day) *
+                        (20 - ty + 10 * std::cos(hour * 2 * pi / 86400 - depth / day));
+    };
+    const auto at = [&](Time t, double y) {
+        double out = 0;
+        temperature->get(t, Coordinate(0, y, 0), out);
+        return out;
+    };
+    EXPECT_NEAR(at(14.0 / 24, 0), 30, 1e-9);
+    EXPECT_NEAR(at(6.0 / 24, 0), 15, 1e-9);
+    EXPECT_NEAR(at(6.0 / 24, -10), expected(6.0 / 24, 0.1), 1e-9);
+    EXPECT_NEAR(at(0.5, -100), expected(0.5, 1), 1e-9);
+    EXPECT_NEAR(at(0.5, 5), at(0.5, 0), 1e-12);
+    EXPECT_EQ(warningCount("We are above ground!"), 1);
 }
 
 }  // namespace
