@@ -46,6 +46,28 @@ TEST_F(Totals, StraightRootsGiveTheCylinderFormulas) {
     }
 }
 
+TEST_F(Totals, EveryNameOfARootAndARootSystemTotalAddsAlike) {
+    OstrelBase* primary = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
+    OstrelBase* group = plain(&primary->getChildren().get(Name("branches"), anyTime), "lateral");
+    straightRoot(group, "lateral_1", "lateral", 1, {2, 0, 0});
+    const Time t = 3;
+    const double main = t, side = 2 * (t - 1);  // cm grown
+    struct Case {
+        const char* name;
+        const char* function;
+        double expected;  // cm
+    };
+    for (const Case c :
+         {Case{"rootLength", "rootTotalRates", main}, Case{"rootLength", "rootNutrientTotal", main},
+          Case{"rootSystemLength", "rootSystemTotalRates", main + side},
+          Case{"rootSystemLength", "rootSystemNutrientTotal", main + side}}) {
+        delete primary->getChildren().existing(Name(c.name));
+        auto* total =
+            new OstrelDerivative<double>(Name(c.name), primary, c.function, Unit("cm"), 0);
+        EXPECT_NEAR(total->valueAt(t), c.expected, tolerance * c.expected) << c.function;
+    }
+}
+
 TEST_F(Totals, ASegmentGrowsUntilTheNextNodeAndKeepsItsLengthAfter) {
     OstrelBase* root = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
     EXPECT_DOUBLE_EQ(value(root, "rootLength", 3), 3);
@@ -162,6 +184,15 @@ TEST_F(Totals, PlantTotalAddsRootSystemsLeavesAndStems) {
         auto* total =
             new OstrelDerivative<double>(Name(c.name), plant_, "plantTotal", Unit("cm"), 0);
         EXPECT_DOUBLE_EQ(total->valueAt(2), c.expected) << c.name;
+    }
+    // Every name of the plant total makes the same total; none computes a fraction.
+    for (const char* function :
+         {"plantTotalForNutrients", "plantTotalRootFraction", "plantTotalShootFraction",
+          "plantTotalRates", "plantTotalRatesRootFraction", "plantTotalRatesShootFraction"}) {
+        delete plant_->getChildren().existing(Name("plantLength"));
+        auto* total =
+            new OstrelDerivative<double>(Name("plantLength"), plant_, function, Unit("cm"), 0);
+        EXPECT_DOUBLE_EQ(total->valueAt(2), 2 + 1.5 + 30) << function;
     }
     auto* wrong =
         new OstrelDerivative<double>(Name("leafLength"), plant_, "plantTotal", Unit("cm"), 0);
