@@ -94,6 +94,39 @@ TEST_F(Totals, ASegmentGrowsUntilTheNextNodeAndKeepsItsLengthAfter) {
     }
 }
 
+TEST_F(Totals, SteleAndCortexVolumesAndTheTissueDensityOfASegment) {
+    // A cortex of 0.4 of the diameter leaves a stele 0.6 x 0.05 cm thick.
+    number(origin()->getChildren().getPath("rootTypeParameters/maize/primaryRoot", anyTime),
+           "initialCorticalDiameter", 0.4);
+    const struct {
+        const char* name;
+        const char* function;
+        const char* unit;
+    } objects[] = {{"rootDiameterSteel", "steelDiameter", "cm"},
+                   {"rootSegmentVolumeSteel", "rootSegmentVolumeSteel", "cm3"},
+                   {"rootSegmentVolumeCortex", "rootSegmentVolumeCortex", "cm3"},
+                   {"rootSegmentSpecificWeight", "rootSegmentSpecificWeight", "g/cm3"}};
+    for (const auto& o : objects) {
+        new OstrelDerivative<double>(Name(o.name), nodeTemplate(), o.function, Unit(o.unit), 0);
+    }
+    OstrelBase* root = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
+    OstrelBase& tip = root->getChildren().get(Name("growthpoint"), anyTime);
+    const double stele = 0.6 * diameter;  // cm
+    number(&tip, "rootDiameterSteel", stele, "cm");
+    number(&tip, "rootSegmentVolumeSteel", 0, "cm3");
+    number(&tip, "rootSegmentVolumeCortex", 0, "cm3");
+    OstrelBase* node = root->getChildren().getPath("dataPoints/dataPoint00000", 3);
+    const double length = 0.5;  // cm, the first segment at day 3
+    EXPECT_NEAR(value(node, "rootDiameterSteel", 3), stele, tolerance);
+    EXPECT_NEAR(value(node, "rootSegmentVolumeSteel", 3), pi * stele * stele / 4 * length,
+                tolerance);
+    EXPECT_NEAR(value(node, "rootSegmentVolumeCortex", 3),
+                pi * (diameter * diameter - stele * stele) / 4 * length, tolerance);
+    EXPECT_DOUBLE_EQ(value(node, "rootSegmentSpecificWeight", 3), density);
+    EXPECT_NEAR(value(node, "rootSegmentDryWeight", 3),
+                density * pi * diameter * diameter / 4 * length, tolerance);
+}
+
 TEST_F(Totals, ATruncatedConeBetweenTheNodeAndTheTipDiameters) {
     const double r1 = diameter / 2, length = 0.25;
     const struct {
