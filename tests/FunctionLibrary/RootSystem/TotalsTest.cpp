@@ -47,24 +47,22 @@ TEST_F(Totals, StraightRootsGiveTheCylinderFormulas) {
 }
 
 TEST_F(Totals, EveryNameOfARootAndARootSystemTotalAddsAlike) {
-    OstrelBase* primary = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
-    OstrelBase* group = plain(&primary->getChildren().get(Name("branches"), anyTime), "lateral");
-    straightRoot(group, "lateral_1", "lateral", 1, {2, 0, 0});
     const Time t = 3;
     const double main = t, side = 2 * (t - 1);  // cm grown
     struct Case {
-        const char* name;
-        const char* function;
-        double expected;  // cm
+        const char* root;
+        const char* rootTotal;
+        const char* systemTotal;
     };
-    for (const Case c :
-         {Case{"rootLength", "rootTotalRates", main}, Case{"rootLength", "rootNutrientTotal", main},
-          Case{"rootSystemLength", "rootSystemTotalRates", main + side},
-          Case{"rootSystemLength", "rootSystemNutrientTotal", main + side}}) {
-        delete primary->getChildren().existing(Name(c.name));
-        auto* total =
-            new OstrelDerivative<double>(Name(c.name), primary, c.function, Unit("cm"), 0);
-        EXPECT_NEAR(total->valueAt(t), c.expected, tolerance * c.expected) << c.function;
+    for (const Case c : {Case{"first", "rootTotalRates", "rootSystemTotalRates"},
+                         Case{"second", "rootNutrientTotal", "rootSystemNutrientTotal"}}) {
+        OstrelBase* parent =
+            straightRoot(seed_, c.root, "primaryRoot", 0, {0, -1, 0}, c.rootTotal, c.systemTotal);
+        OstrelBase* group = plain(&parent->getChildren().get(Name("branches"), anyTime), "lateral");
+        straightRoot(group, "lateral_1", "lateral", 1, {2, 0, 0});
+        EXPECT_NEAR(value(parent, "rootLength", t), main, tolerance * main) << c.rootTotal;
+        EXPECT_NEAR(value(parent, "rootSystemLength", t), main + side, tolerance * (main + side))
+            << c.systemTotal;
     }
 }
 
@@ -218,13 +216,21 @@ TEST_F(Totals, PlantTotalAddsRootSystemsLeavesAndStems) {
             new OstrelDerivative<double>(Name(c.name), plant_, "plantTotal", Unit("cm"), 0);
         EXPECT_DOUBLE_EQ(total->valueAt(2), c.expected) << c.name;
     }
-    // Every name of the plant total makes the same total; none computes a fraction.
+    // Every name of the plant total makes the same total; none computes a fraction. Each
+    // sums a plant of constants: root systems of 2 and 1.5 cm, leaves of 10 and stems of 20.
     for (const char* function :
          {"plantTotalForNutrients", "plantTotalRootFraction", "plantTotalShootFraction",
           "plantTotalRates", "plantTotalRatesRootFraction", "plantTotalRatesShootFraction"}) {
-        delete plant_->getChildren().existing(Name("plantLength"));
+        OstrelBase* other = plain(origin(), function);
+        text(other, "plantType", "maize");
+        auto* organs = new OstrelConstant<Coordinate>(Name("plantPosition"), other, 0, 0);
+        number(plain(organs, "primaryRoot"), "rootSystemLength", 2, "cm");
+        number(plain(organs, "hypocotyl"), "rootSystemLength", 1.5, "cm");
+        OstrelBase* otherShoot = plain(organs, "shoot");
+        number(otherShoot, "leafLength", 10, "cm");
+        number(otherShoot, "stemLength", 20, "cm");
         auto* total =
-            new OstrelDerivative<double>(Name("plantLength"), plant_, function, Unit("cm"), 0);
+            new OstrelDerivative<double>(Name("plantLength"), other, function, Unit("cm"), 0);
         EXPECT_DOUBLE_EQ(total->valueAt(2), 2 + 1.5 + 30) << function;
     }
     auto* wrong =
