@@ -28,16 +28,16 @@ void openArray(VtkXmlFile& file, std::string_view name, int components) {
 
 void closeArray(VtkXmlFile& file) { file.out() << "\n           </DataArray>\n"; }
 
-/// The ring strips: ring i joined to ring i + 1, for every ring that does not end its root.
+/// The ring strips, a line each: ring i joined to ring i + 1, for every ring that does not end
+/// its root.
 void writeTubeConnectivity(TextWriter& out, const std::vector<Ring>& rings) {
     for (std::size_t i = 0; i < rings.size(); ++i) {
         if (rings[i].next == Ring::lastOfRoot) continue;
         const std::size_t a = Ring::pointCount * i;
         const std::size_t b = a + Ring::pointCount;
         for (int j = 0; j < Ring::pointCount; ++j) out << ' ' << a + j << ' ' << b + j;
-        out << ' ' << a << ' ' << b;
+        out << ' ' << a << ' ' << b << '\n';
     }
-    out << '\n';
 }
 
 void writeShootPiece(VtkXmlFile& file, const std::vector<Ring>& discs,
@@ -57,10 +57,12 @@ void writeShootPiece(VtkXmlFile& file, const std::vector<Ring>& discs,
         << "format=\"ascii\">\n";
     static constexpr std::array<int, discIndices> strip{1, 2, 0, 3, 4, 0,  5, 6,
                                                         0, 7, 8, 0, 9, 10, 0, 1};
+    // A line per disc; without discs the array is empty.
     for (std::size_t k = 0; k < n; ++k) {
         for (const int index : strip) out << ' ' << (Ring::pointCount + 1) * k + index;
+        out << '\n';
     }
-    out << "\n\t            </DataArray>\n\t            <DataArray type=\"Int32\" Name=\"offsets\" "
+    out << "\t            </DataArray>\n\t            <DataArray type=\"Int32\" Name=\"offsets\" "
         << "NumberOfComponents=\"1\" format=\"ascii\">\n";
     for (std::size_t k = 1; k <= n; ++k) out << ' ' << discIndices * k;
     out << "\n\t            </DataArray>\n\t            <DataArray type=\"UInt8\"  Name=\"types\" "

@@ -181,6 +181,32 @@ TEST_F(RootVisualisationTest, LineFilesLinkEachRootFromBaseToTip) {
               "file=\"roots000.500.wireframe.vtu\"/>\n   </Collection>\n  </VTKFile>\n");
 }
 
+/// The strip joining ring i to ring i + 1 of a tube: 22 indices, each after a blank.
+std::string strip(int i) {
+    std::string text;
+    for (int j = 0; j < 10; ++j) {
+        text += " " + std::to_string(10 * i + j) + " " + std::to_string(10 * (i + 1) + j);
+    }
+    return text + " " + std::to_string(10 * i) + " " + std::to_string(10 * (i + 1));
+}
+
+TEST_F(RootVisualisationTest, EachDiscAndTubeSegmentTakesALineOfTheConnectivity) {
+    block("VTU");
+    OstrelBase& position = plant("bean", "bean", Coordinate());
+    root(position, "primaryRoot", Coordinate(), {{0, 0, 0}, {0, -1, 0}, {0, -2, 0}}, 0.2);
+    number("leafArea", plain("shoot", position), 100, "cm2");
+    VTU module("VTU");
+    module.initialize();
+    module.run(0);
+    module.finalize();
+    const std::string text = fileText("roots000.000.vtu");
+    EXPECT_EQ(arrayText(text, "connectivity"), " 1 2 0 3 4 0 5 6 0 7 8 0 9 10 0 1\n\t            ");
+    const std::string roots = text.substr(text.find("</Piece>"));
+    // A line per segment, then one empty line.
+    EXPECT_EQ(arrayText(roots, "connectivity"), strip(0) + "\n" + strip(1) + "\n\n            ");
+    EXPECT_EQ(arrayText(roots, "offsets"), " 22 44\n            ");
+}
+
 TEST_F(RootVisualisationTest, ZoneFilesWidenEachRingToTheZoneRadius) {
     OstrelBase& settings = block("VTU");
     new OstrelConstant<bool>(Name("includeVTUForDepletionZones"), &settings, true,
@@ -207,6 +233,7 @@ TEST_F(RootVisualisationTest, ZoneFilesWidenEachRingToTheZoneRadius) {
     const double y = convertFromString<double>(nextWord(positions, at, '\t'));
     const double z = convertFromString<double>(positions.substr(at));
     EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 0.3, 2e-6);
+    EXPECT_EQ(arrayText(text, "connectivity"), strip(0) + "\n\t            ");
     EXPECT_EQ(fileText("visualisation_nitrate_DepletionZone.pvd"),
               "<?xml version=\"1.0\"?>\n <VTKFile type=\"Collection\" version=\"0.1\">\n"
               "  <Collection>\n   <DataSet timestep=\"0\" group=\"\" part=\"0\" "

@@ -184,8 +184,10 @@ public:
                        GeneratorChoice::entryMayChoose);
         }
         if (OstrelBase* rootTemplate = optionalTopLevel("siblingRootTemplate")) {
+            // The branch list is asked at the seedling's own time, not at the planting time.
             createRoot("primaryRoot", seed, Coordinate(), planted, type, "primaryRoot",
-                       *rootTemplate, BranchContainers::whenAnyEntryAlive);
+                       *rootTemplate, BranchContainers::whenAnyEntryAlive,
+                       GeneratorChoice::rootBranchesOnly, t);
         }
         own.stopUpdatefunction();
     }

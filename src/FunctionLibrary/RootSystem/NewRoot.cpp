@@ -24,9 +24,9 @@ std::string generatorFor(OstrelBase& entry, GeneratorChoice choice) {
 }
 
 void addBranchContainers(OstrelBase& root, Time t, OstrelBase& branchList,
-                         BranchContainers containers, GeneratorChoice choice) {
+                         BranchContainers containers, GeneratorChoice choice, Time aliveAt) {
     if (containers == BranchContainers::whenAnyEntryAlive &&
-        branchList.getChildren().empty(t, true)) {
+        branchList.getChildren().empty(aliveAt, true)) {
         return;
     }
     std::vector<OstrelBase*> entries;
@@ -44,7 +44,7 @@ void addBranchContainers(OstrelBase& root, Time t, OstrelBase& branchList,
 OstrelBase& createRoot(Name name, OstrelBase& parent, const Coordinate& base, Time t,
                        std::string_view plantType, std::string_view rootType,
                        OstrelBase& rootTemplate, BranchContainers containers,
-                       GeneratorChoice choice) {
+                       GeneratorChoice choice, std::optional<Time> entriesAliveAt) {
     auto* root = new OstrelConstant<Coordinate>(name, &parent, t, 0);
     root->value() = base;
     root->copyAttributes(t, rootTemplate);
@@ -52,7 +52,7 @@ OstrelBase& createRoot(Name name, OstrelBase& parent, const Coordinate& base, Ti
                                     UnitRegistry::noUnit(), t);
     OstrelBase& section = plantParameters(plantType, rootType);
     OstrelBase& branchList = section.getChildren().get(Name("branchList"), anyTime);
-    addBranchContainers(*root, t, branchList, containers, choice);
+    addBranchContainers(*root, t, branchList, containers, choice, entriesAliveAt.value_or(t));
     return *root;
 }
 

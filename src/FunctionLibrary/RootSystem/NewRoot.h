@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "engine/OstrelBase.h"
@@ -21,10 +22,13 @@ enum class GeneratorChoice { rootBranchesOnly, entryMayChoose };
 /// relative to the parent's reference) named `name` below `parent`, starting at t; copies of the
 /// children of `rootTemplate`; its "rootType"; and below its "branches" one container per entry
 /// of "rootTypeParameters" / plant type / root type / "branchList", with its branching
-/// generator ("rootBranches" unless the entry may choose and does).
+/// generator ("rootBranches" unless the entry may choose and does). With
+/// BranchContainers::whenAnyEntryAlive the entries are asked whether they are alive at
+/// `entriesAliveAt`, by default at t.
 OstrelBase& createRoot(Name name, OstrelBase& parent, const Coordinate& base, Time t,
                        std::string_view plantType, std::string_view rootType,
                        OstrelBase& rootTemplate, BranchContainers containers,
-                       GeneratorChoice choice = GeneratorChoice::rootBranchesOnly);
+                       GeneratorChoice choice = GeneratorChoice::rootBranchesOnly,
+                       std::optional<Time> entriesAliveAt = std::nullopt);
 
 }  // namespace ostrel

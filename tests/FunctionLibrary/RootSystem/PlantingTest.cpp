@@ -88,6 +88,27 @@ TEST_F(PlantingTest, ASpacingOfZeroIsRefused) {
                  "spacings in '/origin/environment/plantingScheme'");
 }
 
+TEST_F(PlantingTest, ASeedlingAsksThePrimaryRootsBranchListAtItsOwnStartNotAtPlanting) {
+    // Declared from day 0 but planted on day 5; the branch entries begin on day 3.
+    OstrelBase* plantObject = plain(origin(), "declared", 0);
+    plantObject->getChildren().setFunctionPointer("seedling");
+    number(plantObject, "plantingTime", 5, "day");
+    text(plantObject, "plantType", "bean");
+    position(plantObject, "plantPosition", Coordinate(0, -2, 0));
+    for (const char* parent : {"primaryRoot", "hypocotyl"}) {
+        OstrelBase* list = section(parent)->getChildren().existing(Name("branchList"));
+        plain(list, "lateral", 3);
+    }
+    plantObject->getChildren().getFirst(0);
+    OstrelBase& primary = at(*plantObject, "plantPosition/primaryRoot");
+    EXPECT_EQ(primary.getStartTime(), 5);
+    EXPECT_EQ(at(primary, "branches").getChildren().size(), 0u);
+    EXPECT_NE(at(*plantObject, "plantPosition/hypocotyl/branches")
+                  .getChildren()
+                  .existing(Name("lateral")),
+              nullptr);
+}
+
 TEST_F(PlantingTest, TillersFormOnARingAtTheSurfaceAndEachFormsItsNodalRoots) {
     OstrelBase* shoot = section("shoot");
     number(shoot, "timeDelayBetweenTillers", 3, "day");

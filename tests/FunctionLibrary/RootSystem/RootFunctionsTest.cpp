@@ -585,7 +585,74 @@ TEST_F(RootFunctions, DryWeightOfWholeSegmentsSteleCortexAndTheirSum) {
               "known to cause inaccuracies.");
 }
 
+TEST_F(RootFunctions, CircumferenceAndHairSurfaceOfASegment) {
+    // Hairs: 100 per cm of root, 0.05 cm long, 0.001 cm thick, on a segment 2 cm long.
+    const std::string siblings =
+        "<OstrelConstant name='rootDiameter' unit='cm'>0.1</OstrelConstant>"
+        "<OstrelConstant name='rootHairDensity' unit='#/cm'>100</OstrelConstant>"
+        "<OstrelConstant name='rootHairLength' unit='cm'>0.05</OstrelConstant>"
+        "<OstrelConstant name='rootHairDiameter' unit='cm'>0.001</OstrelConstant>"
+        "<OstrelConstant name='rootSegmentLength' unit='cm'>2</OstrelConstant>";
+    build({.nodes = "<OstrelConstant name='n0' type='Coordinate'>0 0 0" + siblings +
+                    "</OstrelConstant><OstrelConstant name='n1' type='Coordinate'>0 0 0" +
+                    siblings + "</OstrelConstant>"});
+    OstrelBase& n0 = at("p/plantPosition/primaryRoot/dataPoints/n0");
+    OstrelBase& n1 = at("p/plantPosition/primaryRoot/dataPoints/n1");
+    auto* circumference = new OstrelDerivative<double>(Name("rootCircumference"), &n0,
+                                                       "rootCircumference", Unit("cm"), 0);
+    EXPECT_NEAR(circumference->valueAt(1), M_PI / 10, 1e-15);
+    const double perLength = M_PI * 0.001 * 100 * 0.05;  // cm2 per cm of root
+    // Only an object in cm/cm multiplies by the segment's length (the unit decides).
+    auto* total = new OstrelDerivative<double>(Name("rootHairSurface"), &n0,
+                                               "rootSegmentRootHairSurfaceArea", Unit("cm/cm"), 0);
+    auto* perCm = new OstrelDerivative<double>(Name("rootHairSurface"), &n1,
+                                               "rootSegmentRootHairSurfaceArea", Unit("cm2"), 0);
+    EXPECT_NEAR(total->valueAt(1), 2 * perLength, 1e-15);
+    EXPECT_NEAR(perCm->valueAt(1), perLength, 1e-15);
+}
+
 // --- Generic functions -------------------------------------------------------------------
+
+TEST_F(RootFunctions, AParameterOfTheClassOrShootIsReadAtTheObjectsAgeUnderEitherName) {
+    // The class's "hairs" is 1 + age (a table over days); the shoot's is 7. Node n0 and n1
+    // were made on day 2, the tip on day 0.
+    build({.parameters = "<OstrelTable name_colum1='age' unit_colum1='day' name_colum2='hairs'>"
+                         "0 1 10 11</OstrelTable>",
+           .nodes = "<OstrelConstant name='n0' type='Coordinate' startTime='2'>0 0 0"
+                    "</OstrelConstant><OstrelConstant name='n1' type='Coordinate' "
+                    "startTime='2'>0 0 0</OstrelConstant>"});
+    new OstrelConstant<double>(Name("hairs"), &at("rootTypeParameters/bean/shoot"), 7,
+                               UnitRegistry::noUnit(), 0);
+    struct Case {
+        const char* holder;
+        const char* function;
+        Time start;
+        double expected;  // at day 5
+    };
+    for (const Case c :
+         {Case{"p/plantPosition/primaryRoot/dataPoints/n0", "useParameterFromParameterSection", 2,
+               4},
+          Case{"p/plantPosition/primaryRoot/dataPoints/n1", "useRootClassSpecificTable", 2, 4},
+          Case{"p/plantPosition/primaryRoot/growthpoint", "useRootClassSpecificTable", 0, 6},
+          Case{"p/plantPosition/shoot", "useParameterFromParameterSection", 0, 7}}) {
+        auto* object = new OstrelDerivative<double>(Name("hairs"), &at(c.holder), c.function,
+                                                    UnitRegistry::noUnit(), c.start);
+        EXPECT_NEAR(object->valueAt(5), c.expected, 1e-12) << c.holder << " " << c.function;
+    }
+}
+
+TEST_F(RootFunctions, AnObjectTakesItsRateFromItsSiblingNamedWithRateUnderEitherName) {
+    build({.top = "<OstrelBase name='field'><OstrelConstant name='xRate' unit='cm/day'>2"
+                  "</OstrelConstant><OstrelConstant name='yRate' unit='cm/day'>3"
+                  "</OstrelConstant></OstrelBase>"});
+    auto* x =
+        new OstrelVariable(Name("x"), &at("field"), "useDerivative", "default", Unit("cm"), 0);
+    auto* y = new OstrelVariable(Name("y"), &at("field"), "useName+Rate", "default", Unit("cm"), 0);
+    x->setInitialValue(State(1));
+    y->setInitialValue(State(1));
+    EXPECT_NEAR(x->valueAt(4), 1 + 2 * 4, 1e-9);
+    EXPECT_NEAR(y->valueAt(4), 1 + 3 * 4, 1e-9);
+}
 
 TEST_F(RootFunctions, ASegmentIntegralFollowsTheChainToTheNextNodeOnceItExists) {
     // Node n0 at the base, the tip 4 cm below it (a root that does not grow), node n1 3 cm

@@ -83,6 +83,13 @@ StraightRoots::StraightRoots() {
 
 OstrelBase* StraightRoots::straightRoot(OstrelBase* parent, const char* name, const char* type,
                                         Time start, const Coordinate& direction, bool chained) {
+    return straightRoot(parent, name, type, start, direction,
+                        chained ? "rootTotal.v2" : "rootTotal", "rootSystemTotal");
+}
+
+OstrelBase* StraightRoots::straightRoot(OstrelBase* parent, const char* name, const char* type,
+                                        Time start, const Coordinate& direction,
+                                        const char* rootTotal, const char* systemTotal) {
     auto* root = new OstrelConstant<Coordinate>(Name(name), parent, start, 0);
     new OstrelConstant<std::string>(Name("rootType"), root, std::string(type),
                                     UnitRegistry::noUnit(), start);
@@ -108,10 +115,9 @@ OstrelBase* StraightRoots::straightRoot(OstrelBase* parent, const char* name, co
     plain(root, "branches", start);
     for (int i = 0; i < 4; ++i) {
         const std::string q = quantities[i];
-        new OstrelDerivative<double>(Name("root" + q), root, chained ? "rootTotal.v2" : "rootTotal",
-                                     Unit(units[i]), start);
-        new OstrelDerivative<double>(Name("rootSystem" + q), root, "rootSystemTotal",
-                                     Unit(units[i]), start);
+        new OstrelDerivative<double>(Name("root" + q), root, rootTotal, Unit(units[i]), start);
+        new OstrelDerivative<double>(Name("rootSystem" + q), root, systemTotal, Unit(units[i]),
+                                     start);
     }
     return root;
 }

@@ -20,6 +20,10 @@ protected:
     /// DryWeight.
     OstrelBase* straightRoot(OstrelBase* parent, const char* name, const char* type, Time start,
                              const Coordinate& direction, bool chained = false);
+    /// The same, with the totals computed by the functions registered under these names.
+    OstrelBase* straightRoot(OstrelBase* parent, const char* name, const char* type, Time start,
+                             const Coordinate& direction, const char* rootTotal,
+                             const char* systemTotal);
     /// The node template's objects, to which a test may add.
     OstrelBase* nodeTemplate() { return nodeTemplate_; }
     double value(OstrelBase* holder, const char* path, Time t);

@@ -46,6 +46,26 @@ TEST_F(Totals, StraightRootsGiveTheCylinderFormulas) {
     }
 }
 
+TEST_F(Totals, EveryNameOfARootAndARootSystemTotalAddsAlike) {
+    const Time t = 3;
+    const double main = t, side = 2 * (t - 1);  // cm grown
+    struct Case {
+        const char* root;
+        const char* rootTotal;
+        const char* systemTotal;
+    };
+    for (const Case c : {Case{"first", "rootTotalRates", "rootSystemTotalRates"},
+                         Case{"second", "rootNutrientTotal", "rootSystemNutrientTotal"}}) {
+        OstrelBase* parent =
+            straightRoot(seed_, c.root, "primaryRoot", 0, {0, -1, 0}, c.rootTotal, c.systemTotal);
+        OstrelBase* group = plain(&parent->getChildren().get(Name("branches"), anyTime), "lateral");
+        straightRoot(group, "lateral_1", "lateral", 1, {2, 0, 0});
+        EXPECT_NEAR(value(parent, "rootLength", t), main, tolerance * main) << c.rootTotal;
+        EXPECT_NEAR(value(parent, "rootSystemLength", t), main + side, tolerance * (main + side))
+            << c.systemTotal;
+    }
+}
+
 TEST_F(Totals, ASegmentGrowsUntilTheNextNodeAndKeepsItsLengthAfter) {
     OstrelBase* root = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
     EXPECT_DOUBLE_EQ(value(root, "rootLength", 3), 3);
@@ -70,6 +90,39 @@ TEST_F(Totals, ASegmentGrowsUntilTheNextNodeAndKeepsItsLengthAfter) {
     for (const Time t : {3.0, 0.4, 0.5, 0.0}) {
         EXPECT_EQ(segment.followChain(t), t >= 0.5 ? secondObject : tipObject) << t;
     }
+}
+
+TEST_F(Totals, SteleAndCortexVolumesAndTheTissueDensityOfASegment) {
+    // A cortex of 0.4 of the diameter leaves a stele 0.6 x 0.05 cm thick.
+    number(origin()->getChildren().getPath("rootTypeParameters/maize/primaryRoot", anyTime),
+           "initialCorticalDiameter", 0.4);
+    const struct {
+        const char* name;
+        const char* function;
+        const char* unit;
+    } objects[] = {{"rootDiameterSteel", "steelDiameter", "cm"},
+                   {"rootSegmentVolumeSteel", "rootSegmentVolumeSteel", "cm3"},
+                   {"rootSegmentVolumeCortex", "rootSegmentVolumeCortex", "cm3"},
+                   {"rootSegmentSpecificWeight", "rootSegmentSpecificWeight", "g/cm3"}};
+    for (const auto& o : objects) {
+        new OstrelDerivative<double>(Name(o.name), nodeTemplate(), o.function, Unit(o.unit), 0);
+    }
+    OstrelBase* root = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
+    OstrelBase& tip = root->getChildren().get(Name("growthpoint"), anyTime);
+    const double stele = 0.6 * diameter;  // cm
+    number(&tip, "rootDiameterSteel", stele, "cm");
+    number(&tip, "rootSegmentVolumeSteel", 0, "cm3");
+    number(&tip, "rootSegmentVolumeCortex", 0, "cm3");
+    OstrelBase* node = root->getChildren().getPath("dataPoints/dataPoint00000", 3);
+    const double length = 0.5;  // cm, the first segment at day 3
+    EXPECT_NEAR(value(node, "rootDiameterSteel", 3), stele, tolerance);
+    EXPECT_NEAR(value(node, "rootSegmentVolumeSteel", 3), pi * stele * stele / 4 * length,
+                tolerance);
+    EXPECT_NEAR(value(node, "rootSegmentVolumeCortex", 3),
+                pi * (diameter * diameter - stele * stele) / 4 * length, tolerance);
+    EXPECT_DOUBLE_EQ(value(node, "rootSegmentSpecificWeight", 3), density);
+    EXPECT_NEAR(value(node, "rootSegmentDryWeight", 3),
+                density * pi * diameter * diameter / 4 * length, tolerance);
 }
 
 TEST_F(Totals, ATruncatedConeBetweenTheNodeAndTheTipDiameters) {
@@ -162,6 +215,23 @@ TEST_F(Totals, PlantTotalAddsRootSystemsLeavesAndStems) {
         auto* total =
             new OstrelDerivative<double>(Name(c.name), plant_, "plantTotal", Unit("cm"), 0);
         EXPECT_DOUBLE_EQ(total->valueAt(2), c.expected) << c.name;
+    }
+    // Every name of the plant total makes the same total; none computes a fraction. Each
+    // sums a plant of constants: root systems of 2 and 1.5 cm, leaves of 10 and stems of 20.
+    for (const char* function :
+         {"plantTotalForNutrients", "plantTotalRootFraction", "plantTotalShootFraction",
+          "plantTotalRates", "plantTotalRatesRootFraction", "plantTotalRatesShootFraction"}) {
+        OstrelBase* other = plain(origin(), function);
+        text(other, "plantType", "maize");
+        auto* organs = new OstrelConstant<Coordinate>(Name("plantPosition"), other, 0, 0);
+        number(plain(organs, "primaryRoot"), "rootSystemLength", 2, "cm");
+        number(plain(organs, "hypocotyl"), "rootSystemLength", 1.5, "cm");
+        OstrelBase* otherShoot = plain(organs, "shoot");
+        number(otherShoot, "leafLength", 10, "cm");
+        number(otherShoot, "stemLength", 20, "cm");
+        auto* total =
+            new OstrelDerivative<double>(Name("plantLength"), other, function, Unit("cm"), 0);
+        EXPECT_DOUBLE_EQ(total->valueAt(2), 2 + 1.5 + 30) << function;
     }
     auto* wrong =
         new OstrelDerivative<double>(Name("leafLength"), plant_, "plantTotal", Unit("cm"), 0);
