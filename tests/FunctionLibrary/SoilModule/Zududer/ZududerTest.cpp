@@ -615,6 +615,35 @@ TEST_F(ZududerTest, AStormThatPondsAndStopsKeepsTheWaterBalanceClosed) {
     EXPECT_EQ(found, 12u);
 }
 
+TEST_F(ZududerTest, BalancesOfAnEvaporatingBoxCloseOnWhatTheSolversStore) {
+    // Evaporation from a box 5 nodes across: the water and solute solvers lump a quarter of each
+    // tetrahedron at its corners, which alternate in size across the layer, so the surface dries
+    // unevenly. A balance that weighed the nodes otherwise would book a loss the solvers never
+    // made; weighed alike, both close at every print time.
+    Column c;
+    c.minCorner = Coordinate(-2, -6, -2, false);
+    c.maxCorner = Coordinate(2, 0, 2, false);
+    c.headLevel = -80;
+    c.slope = 0;
+    c.evaporation = 0.5;
+    c.concentration = 2;
+    c.interval = 0.1;
+    build(c);
+    runTo(1);
+    const std::string balance = file("Balance.out");
+    std::size_t found = 0;
+    for (const auto& [label, limit] :
+         {std::pair<std::string, double>{" WatBalR [%]    ", 0.2}, {"  CncBalR [%]     ", 1.0}}) {
+        for (auto at = balance.find(label); at != std::string::npos;
+             at = balance.find(label, at + 1)) {
+            ++found;
+            EXPECT_LT(std::abs(std::stod(balance.substr(at + label.size()))), limit)
+                << label << " record " << found;
+        }
+    }
+    EXPECT_EQ(found, 20u);
+}
+
 TEST_F(ZududerTest, SoluteSinkWithoutSoluteFallsBackOnTheWeights) {
     build({});
     rootNode(Coordinate(0.3, -4.2, 0.1, false), 0.02, 0.01);
