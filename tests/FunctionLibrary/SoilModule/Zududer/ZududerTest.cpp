@@ -8,8 +8,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <valarray>
 #include <vector>
 
+#include "FunctionLibrary/SoilModule/Zududer/Forwarders.h"
 #include "FunctionLibrary/SoilModule/Zududer/Outputs.h"
 #include "FunctionLibrary/SoilModule/Zududer/Sink.h"
 #include "FunctionLibrary/SoilModule/Zududer/Solver.h"
@@ -642,6 +644,29 @@ TEST_F(ZududerTest, BalancesOfAnEvaporatingBoxCloseOnWhatTheSolversStore) {
         }
     }
     EXPECT_EQ(found, 20u);
+}
+
+TEST_F(ZududerTest, PlainRoutinesWorkOnTheRunningCouplingsState) {
+    EXPECT_THROW(zududer::runningLayer(), MyException);  // nothing runs yet
+    EXPECT_THROW(zududer::set_ssm_entry(1, 1, 1.0), MyException);
+    build({});
+    runTo(0.01);
+    EXPECT_EQ(&zududer::runningLayer(), model().layer());
+    // An entry and its mirror are one entry of the coupling's own symmetric matrix.
+    zududer::set_ssm_entry(5, 2, 1.5);
+    zududer::set_ssm_entry(2, 5, 2.5);
+    ASSERT_GE(model().ssm().size(), 6u);
+    for (std::int64_t i = 0; i < 6; ++i) zududer::set_ssm_entry(i, i, 1.0);
+    std::valarray<double> e(0.0, model().ssm().size()), y(e.size());
+    e[5] = 1;
+    model().ssm().vectorMultiply(e, y);
+    EXPECT_DOUBLE_EQ(y[2], 2.5);
+    // The water step of the second path leaves the layer alone outside mode 1.
+    const std::vector<double> heads = model().layer()->water.w.hNew;
+    zududer::new_watflow(0);
+    zududer::new_watflow(2);
+    EXPECT_EQ(model().layer()->water.w.hNew, heads);
+    EXPECT_THROW(zududer::new_watflow(3), MyException);
 }
 
 TEST_F(ZududerTest, SoluteSinkWithoutSoluteFallsBackOnTheWeights) {
