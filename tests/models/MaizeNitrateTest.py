@@ -1,5 +1,5 @@
-"""Runs the flagship models/maize-nitrate.xml, shortened to a few days on a coarse soil, through
-the program: what the roots took, by the plant's own totals, equals the soil's cumulative root
+"""Runs the flagship models/maize-nitrate.xml, shortened to a few days on its own soil grid,
+through the program: what the roots took, by the plant's own totals, equals the soil's cumulative root
 sink, for water (Cum_Q.out) and nitrate (Solute.out); the soil's water balance closes within
 1 % and its solute balance within 2 % at every print time (Balance.out)."""
 
@@ -20,13 +20,12 @@ SEED_NITRATE = 350.0  # umol: the seed's "uptake" on the mesocotyl's tip, not dr
 
 
 def shortened(folder):
-    """The model, DAYS long on a soil grid of 10 cm and printing daily, in the folder."""
+    """The model, DAYS long and printing daily, in the folder."""
     text = MODEL.read_text()
     relative = os.path.relpath(MODELS, folder)
     for old, new in [('fileName="', f'fileName="{relative}/'),
                      ('<OstrelConstant name="endTime" unit="day">40<',
                       f'<OstrelConstant name="endTime" unit="day">{DAYS}<'),
-                     ('type="Coordinate">5 4 5<', 'type="Coordinate">10 10 10<'),
                      # The soil prints at the field files' times: once a day here.
                      ('<OstrelConstant name="startTime" unit="day">10<',
                       '<OstrelConstant name="startTime" unit="day">1<'),
@@ -103,13 +102,10 @@ def main():
         errors = balances((out / "Balance.out").read_text())
         if len(errors) != 2 * DAYS:
             failures.append(f"{len(errors)} balance errors in Balance.out, not {2 * DAYS}")
-        # The coupled soil's balances under this weather do not close yet (water off by 1.6 %
-        # and more, nitrate by 14-45 %): an open fault. "--balances" checks them.
-        if "--balances" in sys.argv:
-            for label, value in errors:
-                limit = 1.0 if label == "WatBalR" else 2.0
-                if abs(value) > limit:
-                    failures.append(f"{label} {value} % beyond {limit} %")
+        for day, (label, value) in enumerate(errors, start=2):
+            limit = 1.0 if label == "WatBalR" else 2.0
+            if abs(value) > limit:
+                failures.append(f"{label} {value} % beyond {limit} % on day {day // 2}")
     for f in failures:
         print("FAILED:", f)
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")

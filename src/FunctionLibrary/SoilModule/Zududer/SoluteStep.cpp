@@ -7,23 +7,21 @@
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
+#include "FunctionLibrary/SoilModule/Zududer/SoluteRoutines.h"
 #include "math/BiCGSTAB.h"
 
 namespace ostrel::zududer {
 
 namespace {
 
-/// Each call starts its stability extremes afresh: the step reports its own.
 void coefficients(const Grid& g, const std::vector<double>& h, const std::vector<double>& K,
                   const std::vector<double>& theta, const std::vector<double>& thetaS, Solute& s,
                   double dt) {
     auto& c = s.coeffs;
-    soil::velocities(g.mesh, h, K, c);
-    soil::dispersion(theta, thetaS, s.soil, dt, s.settings, c);
-    c.peclet = c.courant = c.peCrMax = 0;
-    c.dtMaxC = 1e30;
-    soil::stability(g.mesh, theta, s.soil, dt, s.settings, c);
-    if (s.settings.upstreamWeighting) soil::upstreamFactors(g.mesh, c);
+    veloc(g, h, K, c);
+    disper(theta, thetaS, s.soil, dt, s.settings, c);
+    pecour(g, theta, s.soil, dt, s.settings, c);
+    if (s.settings.upstreamWeighting) wefact(g, c);
     s.peclet = c.peclet;
     s.courant = c.courant;
     s.pecrmx = c.peCrMax;
@@ -104,13 +102,12 @@ void assembleStep(const Grid& g, const Water& water, const Boundary& b, const Si
         A.diagonal(i, DS[i] / dt);
         rhs[i] += DS[i] * s.conc[i] / dt - s.settings.epsi * F[i];
     }
+    SoluteBoundaryTerms boundary;
+    c_bound(g, water, b, s, boundary);
     for (std::size_t e = 0; e < m.boundaryNodes.size(); ++e) {
         const std::size_t node = m.boundaryNodes[e];
-        const auto r = soil::soluteBoundary(w.kode[node], water.solvedQ[node], s.conc[node],
-                                            b.cprec, b.crt, s.settings.epsi);
-        rhs[node] += r.rhs;
-        if (r.diagonal != 0) A.diagonal(node, r.diagonal);
-        s.qc[node] = r.qc;
+        rhs[node] += boundary.rhs[e];
+        if (boundary.diagonal[e] != 0) A.diagonal(node, boundary.diagonal[e]);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 #include "FunctionLibrary/SoilModule/Zududer/Sink.h"
 #include "engine/BaseClasses.h"
+#include "math/SparseSymmetricMatrix.h"
 
 namespace ostrel {
 
@@ -64,6 +65,9 @@ public:
     void updateLists(Time t);
     std::size_t registeredNodes() const { return nodes_.size(); }
     const zududer::RoutineLayer* layer() const { return layer_.get(); }
+    zududer::RoutineLayer* layer() { return layer_.get(); }
+    /// The symmetric water matrix of the second water-flow path; empty unless that path runs.
+    SparseSymmetricMatrix& ssm() { return SSM_; }
     double soilTime() const { return time_; }
 
 private:
@@ -85,6 +89,7 @@ private:
 
     std::unique_ptr<zududer::RoutineLayer> layer_;
     std::unique_ptr<zududer::Sink> sink_;
+    SparseSymmetricMatrix SSM_;
     std::vector<OstrelBase*> queue_;
     std::vector<RootNode> nodes_;
     std::string nutrient_;

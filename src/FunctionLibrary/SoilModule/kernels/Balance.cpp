@@ -5,7 +5,8 @@
 
 namespace ostrel::soil {
 
-void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& out) {
+void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& out,
+                  CornerShares shares) {
     out = SoilContents{};
     out.cellWater.assign(grid.numCells, 0);
     out.cellSolute.assign(grid.numCells, 0);
@@ -17,10 +18,10 @@ void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& o
         bool sinkFree = true;
         for (int m = 0; m < 4; ++m) {
             const std::size_t n = p[m];
-            const double w = s.weight[m];
+            const double w = shares == CornerShares::quarters ? 0.25 : s.weight[m];
             thN += w * in.thNew[n];
             thO += w * in.thOld[n];
-            h += w * in.hNew[n];
+            h += s.weight[m] * in.hNew[n];
             dissolved += w * in.conc[n] * in.thNew[n];
             total += w * in.conc[n] * (in.thNew[n] + in.rho[n] * in.Kd[n]);
             if (in.sink[n] != 0) sinkFree = false;

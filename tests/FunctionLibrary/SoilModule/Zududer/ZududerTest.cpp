@@ -8,8 +8,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <valarray>
 #include <vector>
 
+#include "FunctionLibrary/SoilModule/Zududer/Forwarders.h"
 #include "FunctionLibrary/SoilModule/Zududer/Outputs.h"
 #include "FunctionLibrary/SoilModule/Zududer/Sink.h"
 #include "FunctionLibrary/SoilModule/Zududer/Solver.h"
@@ -613,6 +615,58 @@ TEST_F(ZududerTest, AStormThatPondsAndStopsKeepsTheWaterBalanceClosed) {
         }
     }
     EXPECT_EQ(found, 12u);
+}
+
+TEST_F(ZududerTest, BalancesOfAnEvaporatingBoxCloseOnWhatTheSolversStore) {
+    // Evaporation from a box 5 nodes across: the water and solute solvers lump a quarter of each
+    // tetrahedron at its corners, which alternate in size across the layer, so the surface dries
+    // unevenly. A balance that weighed the nodes otherwise would book a loss the solvers never
+    // made; weighed alike, both close at every print time.
+    Column c;
+    c.minCorner = Coordinate(-2, -6, -2, false);
+    c.maxCorner = Coordinate(2, 0, 2, false);
+    c.headLevel = -80;
+    c.slope = 0;
+    c.evaporation = 0.5;
+    c.concentration = 2;
+    c.interval = 0.1;
+    build(c);
+    runTo(1);
+    const std::string balance = file("Balance.out");
+    std::size_t found = 0;
+    for (const auto& [label, limit] :
+         {std::pair<std::string, double>{" WatBalR [%]    ", 0.2}, {"  CncBalR [%]     ", 1.0}}) {
+        for (auto at = balance.find(label); at != std::string::npos;
+             at = balance.find(label, at + 1)) {
+            ++found;
+            EXPECT_LT(std::abs(std::stod(balance.substr(at + label.size()))), limit)
+                << label << " record " << found;
+        }
+    }
+    EXPECT_EQ(found, 20u);
+}
+
+TEST_F(ZududerTest, PlainRoutinesWorkOnTheRunningCouplingsState) {
+    EXPECT_THROW(zududer::runningLayer(), MyException);  // nothing runs yet
+    EXPECT_THROW(zududer::set_ssm_entry(1, 1, 1.0), MyException);
+    build({});
+    runTo(0.01);
+    EXPECT_EQ(&zududer::runningLayer(), model().layer());
+    // An entry and its mirror are one entry of the coupling's own symmetric matrix.
+    zududer::set_ssm_entry(5, 2, 1.5);
+    zududer::set_ssm_entry(2, 5, 2.5);
+    ASSERT_GE(model().ssm().size(), 6u);
+    for (std::int64_t i = 0; i < 6; ++i) zududer::set_ssm_entry(i, i, 1.0);
+    std::valarray<double> e(0.0, model().ssm().size()), y(e.size());
+    e[5] = 1;
+    model().ssm().vectorMultiply(e, y);
+    EXPECT_DOUBLE_EQ(y[2], 2.5);
+    // The water step of the second path leaves the layer alone outside mode 1.
+    const std::vector<double> heads = model().layer()->water.w.hNew;
+    zududer::new_watflow(0);
+    zududer::new_watflow(2);
+    EXPECT_EQ(model().layer()->water.w.hNew, heads);
+    EXPECT_THROW(zududer::new_watflow(3), MyException);
 }
 
 TEST_F(ZududerTest, SoluteSinkWithoutSoluteFallsBackOnTheWeights) {

@@ -1,0 +1,114 @@
+// The routine-based soil with many root nodes: each soil step walks the registered nodes three
+// times (the water sink, the solute sink, the root-surface values at both ends), so the time
+// that the nodes add must grow in proportion to their number. The soil is the column of
+// models/zududer-column.xml, small enough that the nodes dominate.
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Measure.h"
+#include "ModelRun.h"
+#include "engine/Database.h"
+#include "engine/OstrelBase.h"
+#include "tools/Units.h"
+
+namespace ostrel {
+namespace {
+
+constexpr double days = 2;
+
+/// A root node at a fixed absolute position, its own frame of reference.
+class FixedNode final : public OstrelBase {
+public:
+    FixedNode(Name name, OstrelBase* parent, const Coordinate& position)
+        : OstrelBase(name, parent, UnitRegistry::getUnit(Name("cm")), 0), position_(position) {}
+    OstrelBase* getReference() override { return this; }
+    using OstrelBase::get;
+    using OstrelBase::getAbsolute;
+    void get(Time, Coordinate& out) override { out = position_; }
+    void getAbsolute(Time, Coordinate& out) override { out = position_; }
+    void getAbsolute(Time, MovingCoordinate& out) override { out.state = position_; }
+
+private:
+    Coordinate position_;
+};
+
+/// A cumulative uptake that grows at a fixed rate from time 0.
+class SteadyUptake final : public OstrelBase {
+public:
+    SteadyUptake(Name name, OstrelBase* parent, double rate)
+        : OstrelBase(name, parent, UnitRegistry::getUnit(Name("na")), 0), rate_(rate) {}
+    using OstrelBase::get;
+    void get(Time t, double& out) override { out = rate_ * t; }
+
+private:
+    double rate_;
+};
+
+std::string columnModel() {
+    std::ifstream in(std::string(OSTREL_SOURCE) + "/models/zududer-column.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string model = text.str();
+    const std::string include = "fileName=\"";
+    for (auto at = model.find(include); at != std::string::npos; at = model.find(include, at + 1))
+        model.insert(at + include.size(), "@MODELS@/");
+    return model;
+}
+
+/// The processor time of the column's soil over `days` with `count` root nodes spread through
+/// it (making the nodes not counted); the best of three runs, or a negative time if one failed.
+double withRootNodes(std::size_t count) {
+    const std::string model = columnModel();
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        double soilSeconds = 0;
+        const ModelRun made = runModel(model, [&](OstrelBase& origin) {
+            OstrelBase* roots = new OstrelBase(Name("roots"), &origin, Unit("na"), 0);
+            for (std::size_t i = 0; i < count; ++i) {
+                // Plant-model positions inside the 2 x 30 x 2 cm box, not on its nodes.
+                const double x = -0.9 + 1.8 * double(i % 7) / 7;
+                const double depth = -0.5 - 29.0 * double(i % 101) / 101;
+                const double z = -0.9 + 1.8 * double(i % 11) / 11;
+                std::string name = std::to_string(i);
+                name.insert(0, 6 - name.size(), '0');  // in order, so that adding is cheap
+                auto* node =
+                    new FixedNode(Name("dataPoint" + name), roots, Coordinate(x, depth, z, false));
+                new SteadyUptake(Name("rootSegmentWaterUptake"), node, 1e-6);
+                auto* label = new OstrelBase(Name("nitrate"), node, Unit("na"), 0);
+                new SteadyUptake(Name("rootSegmentNutrientUptake"), label, 1e-7);
+                Database::broadcast(node);
+            }
+            OstrelBase* soil = origin.getChildren().getPath("soil/Zududer", 0);
+            double value = 0;
+            const std::clock_t before = std::clock();
+            soil->get(days, value);
+            soilSeconds = double(std::clock() - before) / CLOCKS_PER_SEC;
+        });
+        if (made.exitCode != 0) return -1;
+        if (run == 0 || soilSeconds < best) best = soilSeconds;
+    }
+    return best;
+}
+
+void ZududerCostInRootNodes(benchmark::State& state) {
+    const double none = withRootNodes(0);
+    const double some = withRootNodes(5000);
+    const double many = withRootNodes(20000);
+    if (none < 0 || some < 0 || many < 0) state.SkipWithError("the model failed");
+    const double perNodeSome = (some - none) / 5000;
+    const double perNodeMany = (many - none) / 20000;
+    state.counters["seconds_0"] = none;
+    state.counters["seconds_5000"] = some;
+    state.counters["seconds_20000"] = many;
+    state.counters["us_per_root_node"] = perNodeMany * 1e6;
+    // Linear: four times the nodes add about four times the time (a per-node ratio near 1).
+    reportAtMost(state, "added time per root node, 20000 / 5000 nodes", perNodeMany / perNodeSome,
+                 1.5);
+}
+OSTREL_BENCHMARK(ZududerCostInRootNodes);
+
+}  // namespace
+}  // namespace ostrel
