@@ -102,7 +102,7 @@ void subreg(RoutineLayer& l, double t, std::uint64_t printLevel, const std::vect
     soil::soilContents(m,
                        {l.solute.conc, theta, w.thOld, w.hNew, l.solute.soil.rho, l.solute.soil.Kd,
                         l.sinks.casink, l.clock.dt},
-                       c, soil::CornerShares::quarters);
+                       c);
     double dWat = 0, dSol = 0;
     if (printLevel == 0) {
         B.watin = c.cellWater;

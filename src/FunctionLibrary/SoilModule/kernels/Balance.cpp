@@ -5,8 +5,7 @@
 
 namespace ostrel::soil {
 
-void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& out,
-                  CornerShares shares) {
+void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& out) {
     out = SoilContents{};
     out.cellWater.assign(grid.numCells, 0);
     out.cellSolute.assign(grid.numCells, 0);
@@ -18,7 +17,7 @@ void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& o
         bool sinkFree = true;
         for (int m = 0; m < 4; ++m) {
             const std::size_t n = p[m];
-            const double w = shares == CornerShares::quarters ? 0.25 : s.weight[m];
+            constexpr double w = 0.25;
             thN += w * in.thNew[n];
             thO += w * in.thOld[n];
             h += s.weight[m] * in.hNew[n];

@@ -26,17 +26,11 @@ struct ContentInputs {
     double dt;
 };
 
-/// How a tetrahedron's amounts share out among its corners: by the weights of the tetrahedron
-/// table, or a quarter each. A quarter each is the exact integral of the linear field, and it is
-/// what the water and solute solvers store at a node (its lumped quarter volumes): a balance in
-/// those shares closes on what the solvers conserve.
-enum class CornerShares { table, quarters };
-
-/// Contents at one time. With CornerShares::quarters the amounts (water, inflow, solute, the
-/// cell sums and the sink-free amounts) take a quarter of each corner; the mean head keeps the
-/// table's weights.
-void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& out,
-                  CornerShares shares = CornerShares::table);
+/// Contents at one time. The amounts (water, inflow, solute, the cell sums and the sink-free
+/// amounts) give each corner of a tetrahedron a quarter: the exact integral of the linear field,
+/// and what the water and solute solvers store at a node (its lumped quarter volume), so that a
+/// balance closes on what the solvers conserve. The mean head keeps the table's weights.
+void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& out);
 
 /// Depth at which the running sum of cell solute from the top reaches 90 % of the total: z of
 /// corner 4 of the cell's first tetrahedron. 0 without cells, and the bottom cell's when the sum
