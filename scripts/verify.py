@@ -264,13 +264,26 @@ def coupled():
         nitrate_roots = rows[("plantNutrientUptake", "//plants/maize/nitrate")][10][0] - 350
         water_soil = TUTORIAL_TEST.last_numbers((out / "Cum_Q.out").read_text(), 7)[4]
         nitrate_soil = TUTORIAL_TEST.last_numbers((out / "Solute.out").read_text(), 4)[3]
-        errors = balance_errors((out / "Balance.out").read_text())
     report("coupled maize, day 10: water taken by the roots / lost by the soil (cm3)",
            f"{water_roots:.4g} / {water_soil:.4g}")
     report("coupled maize, day 10: nitrate taken by the roots / lost by the soil (umol)",
            f"{nitrate_roots:.4g} / {nitrate_soil:.4g}")
-    report("coupled maize: water / nitrate balance error, each record (%)",
-           f"{errors['WatBalR']} / {errors['CncBalR']}")
+
+
+def coupled_grids():
+    """The coupled maize's balances at day 10 on three soil grids (cm between nodes)."""
+    text = (TUTORIAL / "05-nitrate-soil.xml").read_text()
+    for resolution in ("10 10 10", "5 4 5", "2.5 2 2.5"):
+        with tempfile.TemporaryDirectory() as folder:
+            # Two folders down, so that the includes' "../../models" find the models.
+            model = pathlib.Path(folder) / "a" / "b" / "grid.xml"
+            model.parent.mkdir(parents=True)
+            (pathlib.Path(folder) / "models").symlink_to(MODELS)
+            model.write_text(text.replace('type="Coordinate">5 4 5<',
+                                          f'type="Coordinate">{resolution}<'))
+            errors = balance_errors((run(model, folder) / "Balance.out").read_text())
+        report(f"coupled maize on a grid of {resolution} cm: water / nitrate balance at day 10",
+               f"{errors['WatBalR'][-1]:.3g} % / {errors['CncBalR'][-1]:.3g} %")
 
 
 def main():
@@ -280,6 +293,7 @@ def main():
     carbon()
     soils()
     coupled()
+    coupled_grids()
 
 
 if __name__ == "__main__":
