@@ -28,9 +28,9 @@ MODELS = ROOT / "models"
 
 def load_test_module(name):
     """A whole-program test of tests/models/, for its readers of the soil's files."""
-    spec = importlib.util.spec_from_file_location(name, ROOT / "tests" / "models" / f"{name}.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location(name, ROOT / "tests" / "models" / f"{name}.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
