@@ -11,6 +11,7 @@ for job in "$@"; do
         bench) wanted="$wanted libbenchmark-dev libeigen3-dev libxml2-utils" ;;
         format) wanted="$wanted clang-format-14" ;;
         fuzz) wanted="$wanted clang-14 libclang-rt-14-dev" ;;
+        plots) wanted="$wanted python3-matplotlib python3-numpy python3-vtk9" ;;
         *) echo "$0: unknown job '$job'" >&2; exit 2 ;;
     esac
 done
