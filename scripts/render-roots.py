@@ -54,8 +54,8 @@ def render(source, target, size):
                   for p in (a, b, c)]
         xs = [s[0] for s in screen]
         ys = [s[1] for s in screen]
-        x0, x1 = max(int(min(xs)), 0), min(int(max(xs)) + 1, size - 1)
-        y0, y1 = max(int(min(ys)), 0), min(int(max(ys)) + 1, size - 1)
+        x0, x1 = max(int(min(xs)) - 1, 0), min(int(max(xs)) + 2, size - 1)
+        y0, y1 = max(int(min(ys)) - 1, 0), min(int(max(ys)) + 2, size - 1)
         if x1 < x0 or y1 < y0:
             continue
         gx, gy = numpy.meshgrid(numpy.arange(x0, x1 + 1) + 0.5, numpy.arange(y0, y1 + 1) + 0.5)
@@ -66,7 +66,13 @@ def render(source, target, size):
         w1 = ((gx - ax) * (cy - ay) - (cx - ax) * (gy - ay)) / area
         w2 = ((bx - ax) * (gy - ay) - (gx - ax) * (by - ay)) / area
         w0 = 1 - w1 - w2
-        inside = (w0 >= 0) & (w1 >= 0) & (w2 >= 0)
+        # Each edge moved out by half a pixel, so that tubes thinner than a pixel still draw
+        # as unbroken lines: a barycentric weight is the distance from the opposite edge over
+        # the height above it, and the height is |area| / edge length.
+        def grow(p, q):
+            return -0.5 * numpy.hypot(q[0] - p[0], q[1] - p[1]) / abs(area)
+        inside = ((w0 >= grow(screen[1], screen[2])) & (w1 >= grow(screen[2], screen[0]))
+                  & (w2 >= grow(screen[0], screen[1])))
         z = w0 * az + w1 * bz + w2 * cz
         window = depth[y0:y1 + 1, x0:x1 + 1]
         nearer = inside & (z > window)
