@@ -192,7 +192,7 @@ void eleminquorvel(Grid& g) {
             msg::error(" Wrong orientation of nodes of element: " +
                        integerField(static_cast<std::int64_t>(t / 5 + 1), 7) +
                        ", subelement: " + integerField(static_cast<std::int64_t>(t % 5 + 1), 3) +
-                       " !!!\n Determinant is smaller than zero !!!");
+                       " !!!\n\n Determinant is smaller than zero !!!");
     }
     const auto& L = m.layout;
     const std::size_t N = m.numNodes - 1;

@@ -694,7 +694,9 @@ TEST(ZududerGrid, ATetrahedronTurnedInsideOutIsARunEndingError) {
         zududer::eleminquorvel(g);
         FAIL() << "no error";
     } catch (const MyException& e) {
-        EXPECT_NE(std::string(e.what()).find("Wrong orientation of nodes of element:       1"),
+        EXPECT_NE(std::string(e.what()).find(" Wrong orientation of nodes of element:       1, "
+                                             "subelement:   1 !!!\n\n Determinant is smaller "
+                                             "than zero !!!"),
                   std::string::npos)
             << e.what();
     }
