@@ -481,6 +481,40 @@ TEST(ZududerSolver, AStartThatSolvesIsKept) {
     for (std::size_t i = 0; i < p.rows; ++i) EXPECT_NEAR(x[i], solution[i], 1e-9);
 }
 
+TEST(ZududerSolver, AFailedSolveReportsInRunInfoAndAFullRecord) {
+    ScratchDirectory scratch;
+    soil::GridLayout layout;
+    layout.firstCellCode = 1;
+    const soil::SoilGrid grid(layout);
+    zududer::RowPattern p;
+    zududer::iadmake(grid, p);
+    std::vector<double> a(p.rows * zududer::RowPattern::rowCapacity, 0.0), a1;
+    for (std::size_t i = 0; i < p.rows; ++i) a[p.at(i, p.iadd[i])] = 1;
+    std::vector<double> b(p.rows, 2.0), x(p.rows, 0.0);
+    zududer::ilu(p, a, a1);
+    zududer::Orthomin w;
+    w.maxit = 0;  // fails before any iteration, with the start residual 2 everywhere
+    std::string text;
+    {
+        OutputFile runInfo("Run_Inf.out");
+        try {
+            zududer::orthomin(p, a, x, b, a1, w, &runInfo);
+            ADD_FAILURE() << "no error";
+        } catch (const MyException& e) {
+            text = e.what();
+        }
+        runInfo.close();
+    }
+    const std::string head =
+        "Zududer::orthomin: too many iterations MAXIT =     0 RESMAX =   0.2000E+01 XRATIO = ";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.size(), 300u);
+    EXPECT_EQ(text.back(), ' ');
+    EXPECT_EQ(readTextFile("Run_Inf.out").substr(0, 104),
+              "\n\n\n     ORTHOMIN TERMINATES -- TOO MANY ITERATIONS\n        MAXIT  =     0\n"
+              "        RESMAX =   0.2000E+01\n");
+}
+
 }  // namespace
 }  // namespace ostrel
 
