@@ -106,6 +106,8 @@ void reset(const Grid& g, Water& water, const SinkTerms& sinks, double dt, std::
     soil::finishWaterSystem(w, m.quarterVolume, water.product, dt, water.storage);
     // The right-hand side holds these fluxes; the switches after assembly reach only the next one.
     water.solvedQ = w.Q;
+    // The solve starts from the heads as assembled, before the switches may pin some of them.
+    water.x = w.hNew;
     for (std::size_t i = 0; i < n; ++i)
         water.a[water.pattern.at(i, water.pattern.iadd[i])] += water.storage[i];
 }
@@ -168,7 +170,6 @@ struct PicardStep {
     }
     void solve() {
         auto& w = water.w;
-        water.x = w.hNew;
         ilu(water.pattern, water.a, water.a1);
         orthomin(water.pattern, water.a, water.x, w.rhs, water.a1, water.solver, runInfo);
         soil::requireFinite(water.x, "the soil water head");
