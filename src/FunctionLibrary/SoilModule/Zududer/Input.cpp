@@ -128,6 +128,10 @@ void nodinfquorvel(Grid& g, Water& water, Solute& s) {
     const double nx = std::floor((maxCorner.x - minCorner.x + L.dx) / L.dx) + 1;
     const double ny = std::floor((maxCorner.z - minCorner.z + L.dy) / L.dy) + 1;
     const double nz = std::floor((maxCorner.y - minCorner.y + L.dz) / L.dz) + 1;
+    g.matchingMode = matchingMode(
+        "Zududer::NodInf: using rootMatchingMode: \"ignore root placement\" as set in "
+        "environment/dimensions/rootMatchingMode",
+        "Zududer::NodInf: unknown string for environment/dimensions/rootMatchingMode ", true);
     // Counted in doubles, so that a fine grid cannot overflow the test itself.
     if (!(nx * ny * nz <= static_cast<double>(nodeCapacity)))
         msg::error("Zududer::NodInf: Array dimension exceeded maximum");
@@ -139,10 +143,6 @@ void nodinfquorvel(Grid& g, Water& water, Solute& s) {
     L.lowY = minCorner.z - L.dy / 2;
     L.top = maxCorner.y;
     g.mesh = soil::SoilGrid(L);
-    g.matchingMode = matchingMode(
-        "Zududer::NodInf: using rootMatchingMode: \"ignore root placement\" as set in "
-        "environment/dimensions/rootMatchingMode",
-        "Zududer::NodInf: unknown string for environment/dimensions/rootMatchingMode ", true);
     nodeState(g, water, s);
     std::int8_t roundPot = 0;
     if (exists("environment/dimensions/roundPot"))

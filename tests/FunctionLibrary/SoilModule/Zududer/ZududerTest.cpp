@@ -559,6 +559,25 @@ INSTANTIATE_TEST_SUITE_P(
 namespace ostrel {
 namespace {
 
+TEST_F(ZududerTest, TheMatchingModeIsCheckedBeforeTheNodeCount) {
+    Column c;
+    c.minCorner = {-100, -100, -100, false};
+    c.maxCorner = {100, 0, 100, false};
+    build(c);
+    OstrelBase* env = origin()->getChildren().existing(Name("environment"));
+    text(env->getChildren().existing(Name("dimensions")), "rootMatchingMode", "nearest node");
+    try {
+        runTo(1);
+        FAIL() << "no error";
+    } catch (const MyException& e) {
+        EXPECT_NE(
+            std::string(e.what()).find("Zududer::NodInf: unknown string for "
+                                       "environment/dimensions/rootMatchingMode nearest node"),
+            std::string::npos)
+            << e.what();
+    }
+}
+
 TEST_F(ZududerTest, PrintsAtEveryPrintTimeWhenStepsAreCut) {
     // Heavy rain on dry soil: the water step shortens its steps, yet every print time is kept.
     Column c;
