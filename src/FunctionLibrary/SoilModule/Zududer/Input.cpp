@@ -227,10 +227,22 @@ double getscaling(const Boundary& b, double theta) {
     // The depth is handed to the water contents as a time: kept as the model has always read it.
     double depth = 0;
     if (b.depth) b.depth->get(depth);
-    const double thetaS = b.saturated->valueAt(depth);
-    const double thetaR = b.residual->valueAt(depth);
-    const double airDry = b.airDry ? b.airDry->valueAt(depth) : thetaR + 0.1 * (thetaS - thetaR);
-    const double fieldCapacity = b.fieldCapacity ? b.fieldCapacity->valueAt(depth) : 0.9 * thetaS;
+    // Each content is read only where it is needed, in the order the defaults need them.
+    double airDry = 0;
+    if (b.airDry) {
+        airDry = b.airDry->valueAt(depth);
+    } else {
+        const double thetaS = b.saturated->valueAt(depth);
+        const double thetaR = b.residual->valueAt(depth);
+        airDry = thetaR + 0.1 * (thetaS - thetaR);
+    }
+    double fieldCapacity = 0;
+    if (b.fieldCapacity) {
+        fieldCapacity = b.fieldCapacity->valueAt(depth);
+    } else {
+        const double thetaS = b.saturated->valueAt(depth);
+        fieldCapacity = 0.9 * thetaS;
+    }
     double p = 2;
     if (b.exponent) b.exponent->get(p);
     return soil::evaporationScaling(theta, airDry, fieldCapacity, p);
