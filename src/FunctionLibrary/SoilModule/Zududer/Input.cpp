@@ -221,8 +221,6 @@ void matinquorvel(const Grid& g, Water& water, Material& material) {
     }
 }
 
-void setmatd(Water& water, bool explicitMode) { soil::evaluateMaterial(water.w, explicitMode); }
-
 double getscaling(const Boundary& b, double theta) {
     // The depth is handed to the water contents as a time: kept as the model has always read it.
     double depth = 0;

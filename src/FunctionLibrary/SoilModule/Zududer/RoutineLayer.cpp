@@ -48,7 +48,7 @@ void outvtk_new(RoutineLayer& l, double t) {
     std::valarray<double> scratch(n);
     for (std::size_t i = 0; i < n; ++i) scratch[i] = l.material.Ks[i];
     SoilVTK::addArray("SaturatedConductivity", scratch);
-    for (std::size_t i = 0; i < n; ++i) scratch[i] = soil::conductivity(w.hNew[i], w.soil[i]);
+    for (std::size_t i = 0; i < n; ++i) scratch[i] = fk(w.hNew[i], w.soil[i]);
     SoilVTK::addArray("Conductivity", scratch);
     OstrelBase& soilObject = required(l.root, "soil");
     if (OstrelBase* temperature = soilObject.getChildren().existing(Name("soilTemperature"))) {

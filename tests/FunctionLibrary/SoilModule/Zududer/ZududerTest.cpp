@@ -798,5 +798,30 @@ TEST(ZududerHydraulics, TwinsMatchTheClosedForms) {
     EXPECT_DOUBLE_EQ(Zududer::calc_Fqh(-300, -0.1687, -0.02674), 0.1687 * std::exp(-0.02674 * 300));
 }
 
+TEST(ZududerHydraulics, FarBelowAirEntryTheLayerKeepsTheFirstOrderMualemTerm) {
+    // n = 1.1 and Qee = 0.02: Qee^(1/m) = 0.02^11 is so small that 1 - (1 - it)^m rounds to 0.
+    // The layer then takes m Qee^(1/m) in its place; the coupling class's twin takes the floor.
+    const double n = 1.1, m = 1 - 1 / n, alpha = 0.01, Ks = 1e5;
+    const soil::VanGenuchtenParameters p{0.05, 0.4, 0.4, 0.4, alpha, n, Ks, Ks};
+    const double qee = 0.02;
+    const double h = -std::pow(std::pow(qee, -1 / m) - 1, 1 / n) / alpha;
+    const double qeek = 0.999999999999999;
+    const double ffqk = 1 - std::pow(1 - std::pow(qeek, 1 / m), m);
+    const double first = m * std::pow(qee, 1 / m);
+    const double expected = Ks * std::pow(first / ffqk, 2) * std::sqrt(qee / qeek);
+    EXPECT_GT(expected, 1e-36);
+    EXPECT_NEAR(zududer::fk(h, p), expected, 1e-6 * expected);
+    EXPECT_EQ(Zududer::calc_fk(h, p), 1e-37);
+    // setmatd gives the water step that conductivity.
+    zududer::Water water;
+    water.w = soil::WaterState(1);
+    water.w.soil[0] = p;
+    water.w.hNew[0] = water.w.hTemp[0] = water.w.hOld[0] = h;
+    zududer::setmatd(water, false);
+    EXPECT_NEAR(water.w.con[0], expected, 1e-6 * expected);
+    // A head that is not a number stands above the matching heads.
+    EXPECT_EQ(zududer::fk(NAN, p), Ks);
+}
+
 }  // namespace
 }  // namespace ostrel
