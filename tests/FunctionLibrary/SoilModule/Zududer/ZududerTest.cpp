@@ -272,7 +272,12 @@ TEST_F(ZududerTest, TheSymmetricWaterPathTakesTheSameStep) {
     c1.t = c2.t = c1.time + c1.dt;
     zududer::watflow(g1, w1, b1, c1, l->sinks, nullptr);
     SparseSymmetricMatrix SSM(2);
+    const char* startUpForm = "set_atmosphere: using evaporation from environment section.";
+    const auto before = msg::getWarnings().at(startUpForm);
     zududer::new_watflow(1, g2, w2, SSM, b2, c2, l->sinks);
+    // It updates the boundary the start-up way: the start-up warning, and no trace file.
+    EXPECT_GT(msg::getWarnings().at(startUpForm), before);
+    EXPECT_FALSE(b2.trace);
     ASSERT_EQ(w1.w.hNew.size(), w2.w.hNew.size());
     double moved = 0;
     for (std::size_t n = 0; n < w1.w.hNew.size(); ++n) {
