@@ -159,11 +159,6 @@ void step(RoutineLayer& l, double& time, double& dt) {
     l.roots.pushRootSurfaceValues(time, l.solute.conc, w.hOld, w.thOld);
     bool wallIgnored = false;
     c.dt = getsoiltimestep(c, l.water.iter, wallIgnored);
-    if (wallIgnored)
-        msg::warning(
-            "Zududer::getSoilTimeStep:: wall time before lastTime, this is bad - ignoring wall "
-            "time.",
-            0);
     c.t = time + c.dt;
     l.roots.setWaterSink(time, c.t, l.grid.mesh.nodeVolume, l.sinks.sink);
     l.roots.setSoluteSink(time, c.t, l.solute.conc, l.grid.mesh.nodeVolume, l.sinks.csink);

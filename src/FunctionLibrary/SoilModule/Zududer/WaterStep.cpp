@@ -18,8 +18,15 @@ double getsoiltimestep(Clock& c, std::uint64_t iter, bool& wallIgnored) {
         target = soil::stepTarget(dtOpt, c.dtmin, iter, c.tprint, c.time, c.dtmaxc);
     }
     const double wall = OstrelTimeDriven::getWallTime(target);
-    return soil::soilTimeStep({c.dtopt, c.dtmin, iter, c.tprint, c.time, c.dtmaxc, wall},
-                              wallIgnored);
+    const double dt =
+        soil::soilTimeStep({c.dtopt, c.dtmin, iter, c.tprint, c.time, c.dtmaxc, wall}, wallIgnored);
+    // Also at start-up, whose first step follows the same rule.
+    if (wallIgnored)
+        msg::warning(
+            "Zududer::getSoilTimeStep:: wall time before lastTime, this is bad - ignoring wall "
+            "time.",
+            0);
+    return dt;
 }
 
 void stepSinkTerms(const Grid& g, Water& water, const SinkTerms& sinks) {

@@ -583,6 +583,23 @@ TEST_F(ZududerTest, TheMatchingModeIsCheckedBeforeTheNodeCount) {
     }
 }
 
+TEST_F(ZududerTest, TheStepRuleItselfWarnsOfAWallTimeItIgnores) {
+    // A preferred step below the 1e-5 day tolerance: the framework's wall time, here the step's
+    // own target, does not lie after the soil's time. The start-up's first step uses this rule too.
+    zududer::Clock c;
+    c.time = 0;
+    c.dtopt = c.dtmin = 1e-6;
+    c.tprint = 1;
+    bool ignored = false;
+    const double dt = zududer::getsoiltimestep(c, 5, ignored);
+    EXPECT_TRUE(ignored);
+    EXPECT_GT(dt, 0);
+    EXPECT_EQ(msg::getWarnings().count(
+                  "Zududer::getSoilTimeStep:: wall time before lastTime, this is bad - ignoring "
+                  "wall time."),
+              1u);
+}
+
 TEST_F(ZududerTest, PrintsAtEveryPrintTimeWhenStepsAreCut) {
     // Heavy rain on dry soil: the water step shortens its steps, yet every print time is kept.
     Column c;
