@@ -128,6 +128,10 @@ void nodinfquorvel(Grid& g, Water& water, Solute& s) {
     const double nx = std::floor((maxCorner.x - minCorner.x + L.dx) / L.dx) + 1;
     const double ny = std::floor((maxCorner.z - minCorner.z + L.dy) / L.dy) + 1;
     const double nz = std::floor((maxCorner.y - minCorner.y + L.dz) / L.dz) + 1;
+    g.matchingMode = matchingMode(
+        "Zududer::NodInf: using rootMatchingMode: \"ignore root placement\" as set in "
+        "environment/dimensions/rootMatchingMode",
+        "Zududer::NodInf: unknown string for environment/dimensions/rootMatchingMode ", true);
     // Counted in doubles, so that a fine grid cannot overflow the test itself.
     if (!(nx * ny * nz <= static_cast<double>(nodeCapacity)))
         msg::error("Zududer::NodInf: Array dimension exceeded maximum");
@@ -139,10 +143,6 @@ void nodinfquorvel(Grid& g, Water& water, Solute& s) {
     L.lowY = minCorner.z - L.dy / 2;
     L.top = maxCorner.y;
     g.mesh = soil::SoilGrid(L);
-    g.matchingMode = matchingMode(
-        "Zududer::NodInf: using rootMatchingMode: \"ignore root placement\" as set in "
-        "environment/dimensions/rootMatchingMode",
-        "Zududer::NodInf: unknown string for environment/dimensions/rootMatchingMode ", true);
     nodeState(g, water, s);
     std::int8_t roundPot = 0;
     if (exists("environment/dimensions/roundPot"))
@@ -192,7 +192,7 @@ void eleminquorvel(Grid& g) {
             msg::error(" Wrong orientation of nodes of element: " +
                        integerField(static_cast<std::int64_t>(t / 5 + 1), 7) +
                        ", subelement: " + integerField(static_cast<std::int64_t>(t % 5 + 1), 3) +
-                       " !!!\n Determinant is smaller than zero !!!");
+                       " !!!\n\n Determinant is smaller than zero !!!");
     }
     const auto& L = m.layout;
     const std::size_t N = m.numNodes - 1;
@@ -221,16 +221,26 @@ void matinquorvel(const Grid& g, Water& water, Material& material) {
     }
 }
 
-void setmatd(Water& water, bool explicitMode) { soil::evaluateMaterial(water.w, explicitMode); }
-
 double getscaling(const Boundary& b, double theta) {
     // The depth is handed to the water contents as a time: kept as the model has always read it.
     double depth = 0;
     if (b.depth) b.depth->get(depth);
-    const double thetaS = b.saturated->valueAt(depth);
-    const double thetaR = b.residual->valueAt(depth);
-    const double airDry = b.airDry ? b.airDry->valueAt(depth) : thetaR + 0.1 * (thetaS - thetaR);
-    const double fieldCapacity = b.fieldCapacity ? b.fieldCapacity->valueAt(depth) : 0.9 * thetaS;
+    // Each content is read only where it is needed, in the order the defaults need them.
+    double airDry = 0;
+    if (b.airDry) {
+        airDry = b.airDry->valueAt(depth);
+    } else {
+        const double thetaS = b.saturated->valueAt(depth);
+        const double thetaR = b.residual->valueAt(depth);
+        airDry = thetaR + 0.1 * (thetaS - thetaR);
+    }
+    double fieldCapacity = 0;
+    if (b.fieldCapacity) {
+        fieldCapacity = b.fieldCapacity->valueAt(depth);
+    } else {
+        const double thetaS = b.saturated->valueAt(depth);
+        fieldCapacity = 0.9 * thetaS;
+    }
     double p = 2;
     if (b.exponent) b.exponent->get(p);
     return soil::evaporationScaling(theta, airDry, fieldCapacity, p);

@@ -48,7 +48,7 @@ void outvtk_new(RoutineLayer& l, double t) {
     std::valarray<double> scratch(n);
     for (std::size_t i = 0; i < n; ++i) scratch[i] = l.material.Ks[i];
     SoilVTK::addArray("SaturatedConductivity", scratch);
-    for (std::size_t i = 0; i < n; ++i) scratch[i] = soil::conductivity(w.hNew[i], w.soil[i]);
+    for (std::size_t i = 0; i < n; ++i) scratch[i] = fk(w.hNew[i], w.soil[i]);
     SoilVTK::addArray("Conductivity", scratch);
     OstrelBase& soilObject = required(l.root, "soil");
     if (OstrelBase* temperature = soilObject.getChildren().existing(Name("soilTemperature"))) {
@@ -159,11 +159,6 @@ void step(RoutineLayer& l, double& time, double& dt) {
     l.roots.pushRootSurfaceValues(time, l.solute.conc, w.hOld, w.thOld);
     bool wallIgnored = false;
     c.dt = getsoiltimestep(c, l.water.iter, wallIgnored);
-    if (wallIgnored)
-        msg::warning(
-            "Zududer::getSoilTimeStep:: wall time before lastTime, this is bad - ignoring wall "
-            "time.",
-            0);
     c.t = time + c.dt;
     l.roots.setWaterSink(time, c.t, l.grid.mesh.nodeVolume, l.sinks.sink);
     l.roots.setSoluteSink(time, c.t, l.solute.conc, l.grid.mesh.nodeVolume, l.sinks.csink);

@@ -159,6 +159,9 @@ void nodinfquorvel(Grid& g, Water& w, Solute& s);
 void node_in(Grid& g, Water& w, Solute& s);
 void eleminquorvel(Grid& g);
 void matinquorvel(const Grid& g, Water& w, Material& m);
+/// The layer's conductivity (cm/day) at head h; `replaceOnlyBelowZero` gives the coupling
+/// class's twin, which keeps a Mualem term that rounds to exactly 0.
+double fk(double h, const soil::VanGenuchtenParameters& p, bool replaceOnlyBelowZero = false);
 void setmatd(Water& w, bool explicitMode);
 void set_atmosphere(double t, const Grid& g, Water& w, Boundary& b, bool startUp);
 double getscaling(const Boundary& b, double theta);

@@ -134,9 +134,13 @@ double largest(const std::vector<double>& v) {
         os << "        DXNORM = " << exponentField(dxnorm, 12, 4) << '\n';
         os.flush();
     }
-    msg::error("Zududer::orthomin: too many iterations MAXIT = " + it + " RESMAX = " +
-               exponentField(resmax, 12, 4) + " XRATIO = " + exponentField(xratio, 12, 4) +
-               " DXNORM = " + exponentField(dxnorm, 12, 4));
+    // The text fills a record of 300 characters, trailing blanks included.
+    std::string text = "Zududer::orthomin: too many iterations MAXIT = " + it +
+                       " RESMAX = " + exponentField(resmax, 12, 4) +
+                       " XRATIO = " + exponentField(xratio, 12, 4) +
+                       " DXNORM = " + exponentField(dxnorm, 12, 4);
+    text.resize(std::max<std::size_t>(text.size(), 300), ' ');
+    msg::error(text);
 }
 
 }  // namespace

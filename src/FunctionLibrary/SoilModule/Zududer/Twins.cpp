@@ -43,7 +43,7 @@ void Zududer::calc_det(std::int64_t e, std::int64_t s, const soil::SoilGrid& gri
 }
 
 double Zududer::calc_fk(double h, const soil::VanGenuchtenParameters& p) {
-    return soil::conductivity(h, p);
+    return zududer::fk(h, p, true);
 }
 double Zududer::calc_fc(double h, const soil::VanGenuchtenParameters& p) {
     return soil::capacity(h, p);

@@ -99,7 +99,8 @@ struct SymmetricStep {
 
     void material(bool explicitMode) { setmatd(water, explicitMode); }
     void assemble(std::uint64_t iter) { reset_system(g, water, SSM, sinks, c.dt, iter, start); }
-    void atmosphere() { set_atmosphere(c.t, g, water, b, false); }
+    // The coupling class's own boundary update: the start-up inputs and the start contents.
+    void atmosphere() { set_atmosphere(c.t, g, water, b, true); }
     void shift(bool explicitMode) {
         shift_boundary_condition(g, water, b, explicitMode, true, true, true);
     }
@@ -135,7 +136,7 @@ void new_watflow(int mode, Grid& g, Water& water, SparseSymmetricMatrix& SSM, Bo
     soil::startWaterStep(water.w, c.dt, c.dtold, c.tlevel == 1);
     SymmetricStep step{g, water, SSM, b, c, s, {}};
     water.iter = soil::picardLoop(step, water.maxit, water.itcum);
-    set_atmosphere(c.t, g, water, b, false);
+    set_atmosphere(c.t, g, water, b, true);
     if (water.iter > 20)
         msg::warning("new_watflow: needing more than 20 iterations to solve problem", 0);
 }

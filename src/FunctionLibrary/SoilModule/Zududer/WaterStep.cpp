@@ -18,8 +18,15 @@ double getsoiltimestep(Clock& c, std::uint64_t iter, bool& wallIgnored) {
         target = soil::stepTarget(dtOpt, c.dtmin, iter, c.tprint, c.time, c.dtmaxc);
     }
     const double wall = OstrelTimeDriven::getWallTime(target);
-    return soil::soilTimeStep({c.dtopt, c.dtmin, iter, c.tprint, c.time, c.dtmaxc, wall},
-                              wallIgnored);
+    const double dt =
+        soil::soilTimeStep({c.dtopt, c.dtmin, iter, c.tprint, c.time, c.dtmaxc, wall}, wallIgnored);
+    // Also at start-up, whose first step follows the same rule.
+    if (wallIgnored)
+        msg::warning(
+            "Zududer::getSoilTimeStep:: wall time before lastTime, this is bad - ignoring wall "
+            "time.",
+            0);
+    return dt;
 }
 
 void stepSinkTerms(const Grid& g, Water& water, const SinkTerms& sinks) {
@@ -106,6 +113,8 @@ void reset(const Grid& g, Water& water, const SinkTerms& sinks, double dt, std::
     soil::finishWaterSystem(w, m.quarterVolume, water.product, dt, water.storage);
     // The right-hand side holds these fluxes; the switches after assembly reach only the next one.
     water.solvedQ = w.Q;
+    // The solve starts from the heads as assembled, before the switches may pin some of them.
+    water.x = w.hNew;
     for (std::size_t i = 0; i < n; ++i)
         water.a[water.pattern.at(i, water.pattern.iadd[i])] += water.storage[i];
 }
@@ -168,7 +177,6 @@ struct PicardStep {
     }
     void solve() {
         auto& w = water.w;
-        water.x = w.hNew;
         ilu(water.pattern, water.a, water.a1);
         orthomin(water.pattern, water.a, water.x, w.rhs, water.a1, water.solver, runInfo);
         soil::requireFinite(water.x, "the soil water head");

@@ -274,7 +274,12 @@ TEST_F(ZududerTest, TheSymmetricWaterPathTakesTheSameStep) {
     c1.t = c2.t = c1.time + c1.dt;
     zududer::watflow(g1, w1, b1, c1, l->sinks, nullptr);
     SparseSymmetricMatrix SSM(2);
+    const char* startUpForm = "set_atmosphere: using evaporation from environment section.";
+    const auto before = msg::getWarnings().at(startUpForm);
     zududer::new_watflow(1, g2, w2, SSM, b2, c2, l->sinks);
+    // It updates the boundary the start-up way: the start-up warning, and no trace file.
+    EXPECT_GT(msg::getWarnings().at(startUpForm), before);
+    EXPECT_FALSE(b2.trace);
     ASSERT_EQ(w1.w.hNew.size(), w2.w.hNew.size());
     double moved = 0;
     for (std::size_t n = 0; n < w1.w.hNew.size(); ++n) {
@@ -483,6 +488,40 @@ TEST(ZududerSolver, AStartThatSolvesIsKept) {
     for (std::size_t i = 0; i < p.rows; ++i) EXPECT_NEAR(x[i], solution[i], 1e-9);
 }
 
+TEST(ZududerSolver, AFailedSolveReportsInRunInfoAndAFullRecord) {
+    ScratchDirectory scratch;
+    soil::GridLayout layout;
+    layout.firstCellCode = 1;
+    const soil::SoilGrid grid(layout);
+    zududer::RowPattern p;
+    zududer::iadmake(grid, p);
+    std::vector<double> a(p.rows * zududer::RowPattern::rowCapacity, 0.0), a1;
+    for (std::size_t i = 0; i < p.rows; ++i) a[p.at(i, p.iadd[i])] = 1;
+    std::vector<double> b(p.rows, 2.0), x(p.rows, 0.0);
+    zududer::ilu(p, a, a1);
+    zududer::Orthomin w;
+    w.maxit = 0;  // fails before any iteration, with the start residual 2 everywhere
+    std::string text;
+    {
+        OutputFile runInfo("Run_Inf.out");
+        try {
+            zududer::orthomin(p, a, x, b, a1, w, &runInfo);
+            ADD_FAILURE() << "no error";
+        } catch (const MyException& e) {
+            text = e.what();
+        }
+        runInfo.close();
+    }
+    const std::string head =
+        "Zududer::orthomin: too many iterations MAXIT =     0 RESMAX =   0.2000E+01 XRATIO = ";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.size(), 300u);
+    EXPECT_EQ(text.back(), ' ');
+    EXPECT_EQ(readTextFile("Run_Inf.out").substr(0, 104),
+              "\n\n\n     ORTHOMIN TERMINATES -- TOO MANY ITERATIONS\n        MAXIT  =     0\n"
+              "        RESMAX =   0.2000E+01\n");
+}
+
 }  // namespace
 }  // namespace ostrel
 
@@ -526,6 +565,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace ostrel {
 namespace {
+
+TEST_F(ZududerTest, TheMatchingModeIsCheckedBeforeTheNodeCount) {
+    Column c;
+    c.minCorner = {-100, -100, -100, false};
+    c.maxCorner = {100, 0, 100, false};
+    build(c);
+    OstrelBase* env = origin()->getChildren().existing(Name("environment"));
+    text(env->getChildren().existing(Name("dimensions")), "rootMatchingMode", "nearest node");
+    try {
+        runTo(1);
+        FAIL() << "no error";
+    } catch (const MyException& e) {
+        EXPECT_NE(
+            std::string(e.what()).find("Zududer::NodInf: unknown string for "
+                                       "environment/dimensions/rootMatchingMode nearest node"),
+            std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(ZududerTest, TheStepRuleItselfWarnsOfAWallTimeItIgnores) {
+    // A preferred step below the 1e-5 day tolerance: the framework's wall time, here the step's
+    // own target, does not lie after the soil's time. The start-up's first step uses this rule too.
+    zududer::Clock c;
+    c.time = 0;
+    c.dtopt = c.dtmin = 1e-6;
+    c.tprint = 1;
+    bool ignored = false;
+    const double dt = zududer::getsoiltimestep(c, 5, ignored);
+    EXPECT_TRUE(ignored);
+    EXPECT_GT(dt, 0);
+    EXPECT_EQ(msg::getWarnings().count(
+                  "Zududer::getSoilTimeStep:: wall time before lastTime, this is bad - ignoring "
+                  "wall time."),
+              1u);
+}
 
 TEST_F(ZududerTest, PrintsAtEveryPrintTimeWhenStepsAreCut) {
     // Heavy rain on dry soil: the water step shortens its steps, yet every print time is kept.
@@ -748,7 +823,9 @@ TEST(ZududerGrid, ATetrahedronTurnedInsideOutIsARunEndingError) {
         zududer::eleminquorvel(g);
         FAIL() << "no error";
     } catch (const MyException& e) {
-        EXPECT_NE(std::string(e.what()).find("Wrong orientation of nodes of element:       1"),
+        EXPECT_NE(std::string(e.what()).find(" Wrong orientation of nodes of element:       1, "
+                                             "subelement:   1 !!!\n\n Determinant is smaller "
+                                             "than zero !!!"),
                   std::string::npos)
             << e.what();
     }
@@ -795,6 +872,31 @@ TEST(ZududerHydraulics, TwinsMatchTheClosedForms) {
     EXPECT_NEAR(Zududer::calc_fc(-100, p), 0.35 * 0.5 * 0.01 * 2 * std::pow(2.0, -1.5), 1e-12);
     EXPECT_NEAR(Zududer::calc_fq(Zududer::calc_fh(0.5, p), p), 0.05 + 0.35 * 0.5, 1e-9);
     EXPECT_DOUBLE_EQ(Zududer::calc_Fqh(-300, -0.1687, -0.02674), 0.1687 * std::exp(-0.02674 * 300));
+}
+
+TEST(ZududerHydraulics, FarBelowAirEntryTheLayerKeepsTheFirstOrderMualemTerm) {
+    // n = 1.1 and Qee = 0.02: Qee^(1/m) = 0.02^11 is so small that 1 - (1 - it)^m rounds to 0.
+    // The layer then takes m Qee^(1/m) in its place; the coupling class's twin takes the floor.
+    const double n = 1.1, m = 1 - 1 / n, alpha = 0.01, Ks = 1e5;
+    const soil::VanGenuchtenParameters p{0.05, 0.4, 0.4, 0.4, alpha, n, Ks, Ks};
+    const double qee = 0.02;
+    const double h = -std::pow(std::pow(qee, -1 / m) - 1, 1 / n) / alpha;
+    const double qeek = 0.999999999999999;
+    const double ffqk = 1 - std::pow(1 - std::pow(qeek, 1 / m), m);
+    const double first = m * std::pow(qee, 1 / m);
+    const double expected = Ks * std::pow(first / ffqk, 2) * std::sqrt(qee / qeek);
+    EXPECT_GT(expected, 1e-36);
+    EXPECT_NEAR(zududer::fk(h, p), expected, 1e-6 * expected);
+    EXPECT_EQ(Zududer::calc_fk(h, p), 1e-37);
+    // setmatd gives the water step that conductivity.
+    zududer::Water water;
+    water.w = soil::WaterState(1);
+    water.w.soil[0] = p;
+    water.w.hNew[0] = water.w.hTemp[0] = water.w.hOld[0] = h;
+    zududer::setmatd(water, false);
+    EXPECT_NEAR(water.w.con[0], expected, 1e-6 * expected);
+    // A head that is not a number stands above the matching heads.
+    EXPECT_EQ(zududer::fk(NAN, p), Ks);
 }
 
 }  // namespace
