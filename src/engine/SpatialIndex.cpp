@@ -32,7 +32,8 @@ void collectBox(Time t, const Coordinate& low, const Coordinate& high, Database:
     for (auto entry = positions.lower_bound(low); entry != end; ++entry) {
         const Coordinate& p = entry->first;
         if (p.x < low.x || p.x > high.x || p.z < low.z || p.z > high.z) continue;
-        if (entry->second->evaluateTime(t)) out.insert(*entry);
+        // In order: at the end is where insert() would put it, without the search.
+        if (entry->second->evaluateTime(t)) out.emplace_hint(out.end(), *entry);
     }
 }
 
@@ -80,7 +81,7 @@ void Database::getAllPositions(Time t, Positions& out) {
     updateAll(t);
     out.clear();
     for (const auto& entry : framework().positions.ordered()) {
-        if (entry.second->evaluateTime(t)) out.insert(entry);
+        if (entry.second->evaluateTime(t)) out.emplace_hint(out.end(), entry);
     }
 }
 

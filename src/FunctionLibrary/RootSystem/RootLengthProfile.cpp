@@ -16,14 +16,16 @@ namespace {
 
 const Name rootSegmentLength("rootSegmentLength");
 
-double segmentLength(OstrelBase& node, Time t) {
-    return node.getChildren().get(rootSegmentLength, Unit("na")).valueAt(t);
+// Any unit: the unit is looked up once for all nodes, not once a node.
+double segmentLength(OstrelBase& node, Time t, const Unit& any) {
+    return node.getChildren().get(rootSegmentLength, any).valueAt(t);
 }
 
 /// The sum of the segment lengths of the nodes found, in index order.
 double sumOf(const Database::Positions& nodes, Time t) {
+    const Unit any("na");
     double sum = 0;
-    for (const auto& [position, node] : nodes) sum += segmentLength(*node, t);
+    for (const auto& [position, node] : nodes) sum += segmentLength(*node, t, any);
     return sum;
 }
 
@@ -91,9 +93,10 @@ public:
         // Without nodes there is no depth to give: the soil surface.
         out = nodes.empty() ? 0 : nodes.begin()->first.y;
         if (target <= 0) return;
+        const Unit any("na");
         double sum = 0;
         for (auto it = nodes.begin(); it != nodes.end(); ++it) {
-            sum += segmentLength(*it->second, t);
+            sum += segmentLength(*it->second, t, any);
             out = it->first.y;
             if (sum < target) continue;
             // The next node up; the shallowest node itself when it was the last needed.
