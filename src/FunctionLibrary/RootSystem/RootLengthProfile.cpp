@@ -22,7 +22,8 @@ double segmentLength(OstrelBase& node, Time t, const Unit& any) {
 }
 
 /// The sum of the segment lengths of the nodes found, in index order.
-double sumOf(const Database::Positions& nodes, Time t) {
+template <class Nodes>
+double sumOf(const Nodes& nodes, Time t) {
     const Unit any("na");
     double sum = 0;
     for (const auto& [position, node] : nodes) sum += segmentLength(*node, t, any);
@@ -38,7 +39,7 @@ public:
           y2_(child(*owner, "y2").valueAt(anyTime)) {}
 
     void calculate(Time t, double& out) override {
-        Database::Positions nodes;
+        Database::PositionList nodes;
         Database::getYSlice(t, y1_, y2_, nodes);
         out = sumOf(nodes, t);
     }
@@ -86,7 +87,7 @@ public:
         : DerivativeBase(owner), threshold_(thresholdOf(*owner)), total_(totalOf(*owner)) {}
 
     void calculate(Time t, double& out) override {
-        Database::Positions nodes;
+        Database::PositionList nodes;
         Database::getAllPositions(t, nodes);
         const double total = total_.valueAt(t);
         const double target = (1 - threshold_) * total;
@@ -136,7 +137,7 @@ public:
 
     void calculate(Time t, double& out) override {
         const double depth = depth_.valueAt(t);
-        Database::Positions nodes;
+        Database::PositionList nodes;
         Database::getYSlice(t, -100000, depth, nodes);
         out = sumOf(nodes, t);
     }
