@@ -9,6 +9,15 @@ namespace ostrel {
 
 namespace {
 
+// Made once: making a Name from text costs a hash lookup, and roots ask for their parameters
+// in every model function they make.
+const Name anyUnit("na");
+const Name plantTypeName("plantType");
+const Name plantPositionName("plantPosition");
+const Name shootName("shoot");
+const Name rootTypeName("rootType");
+const Name rootTypeParametersName("rootTypeParameters");
+
 OstrelBase& origin() {
     OstrelBase* const root = originObject();
     if (!root) msg::error("PlantContext: the model tree has no root object 'origin'");
@@ -17,7 +26,7 @@ OstrelBase& origin() {
 
 /// An optional child; "na" accepts any unit.
 OstrelBase* optionalChild(OstrelBase& parent, Name name, const Unit& unit) {
-    if (unit.name == Name("na")) return parent.getChildren().existing(name);
+    if (unit.name == anyUnit) return parent.getChildren().existing(name);
     return parent.getChildren().existing(name, unit);
 }
 
@@ -49,11 +58,11 @@ OstrelBase& plant(OstrelBase& object) {
 std::string plantType(OstrelBase& object) {
     OstrelBase* const found = findPlant(object);
     if (!found) return "";
-    return textOf(found->getChildren().get(Name("plantType"), anyTime));
+    return textOf(found->getChildren().get(plantTypeName, anyTime));
 }
 
 std::string typeOfPlant(OstrelBase& plantObject) {
-    return textOf(plantObject.getChildren().get(Name("plantType"), anyTime));
+    return textOf(plantObject.getChildren().get(plantTypeName, anyTime));
 }
 
 OstrelBase& resourceParameters(OstrelBase& plantObject) {
@@ -62,8 +71,8 @@ OstrelBase& resourceParameters(OstrelBase& plantObject) {
 }
 
 OstrelBase& shootOf(OstrelBase& plantObject) {
-    OstrelBase& position = plantObject.getChildren().get(Name("plantPosition"), anyTime);
-    return position.getChildren().get(Name("shoot"), anyTime);
+    OstrelBase& position = plantObject.getChildren().get(plantPositionName, anyTime);
+    return position.getChildren().get(shootName, anyTime);
 }
 
 OstrelBase& ancestor(OstrelBase& object, unsigned n) {
@@ -95,11 +104,11 @@ OstrelBase& rootOf(OstrelBase& object, RootPlace place) {
 }
 
 std::string rootType(OstrelBase& root) {
-    return textOf(root.getChildren().get(Name("rootType"), anyTime));
+    return textOf(root.getChildren().get(rootTypeName, anyTime));
 }
 
 OstrelBase& plantParameters(std::string_view type, std::string_view section) {
-    OstrelBase& all = origin().getChildren().get(Name("rootTypeParameters"), anyTime);
+    OstrelBase& all = origin().getChildren().get(rootTypeParametersName, anyTime);
     OstrelBase& ofPlant = all.getChildren().get(Name(type), anyTime);
     return ofPlant.getChildren().get(Name(section), anyTime);
 }

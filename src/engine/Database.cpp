@@ -17,6 +17,12 @@ namespace {
 
 bool nameBefore(const OstrelBase* child, Name name) { return child->name() < name; }
 
+/// Lists up to this long are searched by a scan (most objects have a few children).
+constexpr std::size_t shortList = 16;
+
+/// The unit that get() accepts for any unit; made once, as get() runs at every step.
+const Name anyUnit("na");
+
 }  // namespace
 
 Database::Database(OstrelBase* owner) : owner_(owner) {}
@@ -37,8 +43,16 @@ void Database::clear() {
 }
 
 std::size_t Database::find(Name name) const {
-    if (hint_ < children_.size() && children_[hint_]->name() == name) return hint_;
-    if (hint_ + 1 < children_.size() && children_[hint_ + 1]->name() == name) return ++hint_;
+    const std::size_t count = children_.size();
+    if (hint_ < count && children_[hint_]->name() == name) return hint_;
+    if (hint_ + 1 < count && children_[hint_ + 1]->name() == name) return ++hint_;
+    // Names are interned: a short list is cheaper to scan by address than to search by text.
+    if (count <= shortList) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (children_[i]->name() == name) return hint_ = i;
+        }
+        return count;
+    }
     const auto found = std::lower_bound(children_.begin(), children_.end(), name, nameBefore);
     if (found == children_.end() || !((*found)->name() == name)) return children_.size();
     hint_ = static_cast<std::size_t>(found - children_.begin());
@@ -66,7 +80,7 @@ OstrelBase& Database::get(Name name, const Unit& unit) const {
     if (i == children_.size()) failNotListed(name);
     OstrelBase& child = *children_[i];
     // getUnit, not unit: a link takes its target's unit only when it is resolved.
-    if (!(unit.name == Name("na"))) child.getUnit().check(unit, name.text(), "Database::get");
+    if (!(unit.name == anyUnit)) child.getUnit().check(unit, name.text(), "Database::get");
     return child;
 }
 
@@ -301,15 +315,20 @@ void Database::updateRecursively(Time t) {
     if (!owner_->evaluateTime(t)) return;
     update(t);
     // Generators below may add children here, so the walk goes on from the last name seen.
+    std::size_t i = 0;
     for (OstrelBase* child = getFirst(); child;) {
         const Name name = child->name();
         if (Database* grandchildren = child->hasChildren();
             grandchildren && !findWord(name.text(), "Template")) {
             grandchildren->updateRecursively(t);
         }
-        const std::size_t i = find(name);
+        // Mostly the child is still where it was: the same answer as a search by its name.
+        if (!(i < children_.size() && children_[i] == child && child->name() == name)) {
+            i = find(name);
+        }
         if (i == children_.size()) break;
         child = i + 1 < children_.size() ? children_[i + 1] : nullptr;
+        ++i;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/Coordinates.h"
@@ -26,6 +27,8 @@ class ObjectGenerator;
 class Database {
 public:
     using Positions = std::multimap<Coordinate, OstrelBase*>;
+    /// The same hits in the same order, in a list that costs no allocation per hit.
+    using PositionList = std::vector<std::pair<Coordinate, OstrelBase*>>;
 
     explicit Database(OstrelBase* owner = nullptr);
     Database(const Database&) = delete;
@@ -97,7 +100,9 @@ public:
     static void getPositions(Time t, const Coordinate& position, Positions& out);
     static void getAllPositions(Time t, Positions& out);
     static void getAllPositions(Positions& out);
+    static void getAllPositions(Time t, PositionList& out);
     static void getYSlice(Time t, double y1, double y2, Positions& out);
+    static void getYSlice(Time t, double y1, double y2, PositionList& out);
     static void getPositionsInsideBox(Time t, const Coordinate& low, const Coordinate& high,
                                       Positions& out);
     static void getPositionsWithinRadius(Time t, const Coordinate& centre, double radius,

@@ -23,9 +23,13 @@ constexpr double rateHalfInterval = 0.1;
 constexpr std::size_t rowsKept = 5;
 constexpr std::size_t rowsBeforeCollection = 10;
 
-bool isTimeUnit(const Unit& unit) {
-    return unit.name == Name("day") || unit.name == Name("degreesC.day");
-}
+// Made once: making a Name from text costs a hash lookup, and tables are read at every step.
+const Name day("day");
+const Name degreesDay("degreesC.day");
+const Name centimetre("cm");
+const Name multiplierName("multiplier");
+
+bool isTimeUnit(const Unit& unit) { return unit.name == day || unit.name == degreesDay; }
 
 }  // namespace
 
@@ -47,7 +51,7 @@ OstrelTable<T>::OstrelTable(OstrelBase* parent, Time t, const OstrelTable& sourc
       unitColumn1_(source.unitColumn1_),
       interpolation_(source.interpolation_) {
     // Copies of time tables are filled during the run, so their old rows may go.
-    if (unitColumn1_.name == Name("day")) setGarbageCollection(true);
+    if (unitColumn1_.name == day) setGarbageCollection(true);
 }
 
 template <class T>
@@ -85,7 +89,7 @@ void OstrelTable<T>::requireRows() {
 template <class T>
 double OstrelTable<T>::scaled(double value) {
     if (multiplierPending_ && !multiplier()) {
-        OstrelBase* const found = getChildren().existing(Name("multiplier"));
+        OstrelBase* const found = getChildren().existing(multiplierName);
         if (found) {
             setMultiplier(found);
         } else {
@@ -143,7 +147,7 @@ template <class T>
 void OstrelTable<T>::get(Time t, double& out) {
     guardStack();
     double x = t;
-    if (unitColumn1_.name == Name("degreesC.day")) {
+    if (unitColumn1_.name == degreesDay) {
         x = TimeConversion::timeToDegreesDays(t);
         if (getRateCalculator()) {
             msg::error("OstrelTable: rate calculator combined with degreesC.day table in " +
@@ -189,7 +193,7 @@ template <class T>
 void OstrelTable<T>::get(Time t, const Coordinate& position, double& out) {
     if (isTimeUnit(unitColumn1_)) {
         get(t, out);
-    } else if (unitColumn1_.name == Name("cm")) {
+    } else if (unitColumn1_.name == centimetre) {
         get(position.y, out);
     } else {
         failDimensions("get");
@@ -202,7 +206,7 @@ void OstrelTable<T>::getRate(Time t, const Coordinate& position, double& out) {
     (void)position;
     if (isTimeUnit(unitColumn1_)) {
         getRate(t, out);
-    } else if (unitColumn1_.name == Name("cm")) {
+    } else if (unitColumn1_.name == centimetre) {
         out = 0;
     } else {
         failDimensions("getRate");

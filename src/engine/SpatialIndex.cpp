@@ -1,5 +1,6 @@
 // The index of root-node positions and the news of new objects.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,22 +19,61 @@ constexpr Time lateRegistration = defaultMaxTimeStep + timeTolerance;
 /// The bounds in x and z of a slice through the whole index (cm).
 constexpr double sliceBound = 9e10;
 
+// Hits go into a multimap, which sorts them, or into a list, which is sorted after a search of
+// the cells; either way in (y, x, z) order, and equal positions in the order found.
+void add(Database::Positions& out, const PositionIndex::Entry& entry) { out.insert(entry); }
+void add(Database::PositionList& out, const PositionIndex::Entry& entry) { out.push_back(entry); }
+// In order: at the end is where insert() would put it, without the search.
+void append(Database::Positions& out, const PositionIndex::Entry& entry) {
+    out.emplace_hint(out.end(), entry);
+}
+void append(Database::PositionList& out, const PositionIndex::Entry& entry) {
+    out.push_back(entry);
+}
+void sortFound(Database::Positions&) {}
+void sortFound(Database::PositionList& out) {
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
 /// Copies the entries from `low` to `high` in (y, x, z) order that lie inside the box and are
 /// alive at t.
-void collectBox(Time t, const Coordinate& low, const Coordinate& high, Database::Positions& out) {
+template <class Out>
+void collectBox(Time t, const Coordinate& low, const Coordinate& high, Out& out) {
     if (high.y < low.y) return;
     const PositionIndex& index = framework().positions;
     const bool small = index.visitCells(low, high, [&](const PositionIndex::Entry& entry) {
-        if (entry.second->evaluateTime(t)) out.insert(entry);
+        if (entry.second->evaluateTime(t)) add(out, entry);
     });
-    if (small) return;
+    if (small) {
+        sortFound(out);
+        return;
+    }
     const auto& positions = index.ordered();
     const auto end = positions.upper_bound(high);
     for (auto entry = positions.lower_bound(low); entry != end; ++entry) {
         const Coordinate& p = entry->first;
         if (p.x < low.x || p.x > high.x || p.z < low.z || p.z > high.z) continue;
-        if (entry->second->evaluateTime(t)) out.insert(*entry);
+        if (entry->second->evaluateTime(t)) append(out, *entry);
     }
+}
+
+template <class Out>
+void allPositions(Time t, Out& out) {
+    Database::updateAll(t);
+    out.clear();
+    for (const auto& entry : framework().positions.ordered()) {
+        if (entry.second->evaluateTime(t)) append(out, entry);
+    }
+}
+
+template <class Out>
+void ySlice(Time t, double y1, double y2, Out& out) {
+    Database::updateAll(t);
+    out.clear();
+    const Coordinate low(-sliceBound, std::min(y1, y2), -sliceBound);
+    const Coordinate high(sliceBound, std::max(y1, y2), sliceBound);
+    collectBox(t, low, high, out);
 }
 
 }  // namespace
@@ -76,22 +116,14 @@ void Database::getPositions(Time t, const Coordinate& position, Positions& out) 
     }
 }
 
-void Database::getAllPositions(Time t, Positions& out) {
-    updateAll(t);
-    out.clear();
-    for (const auto& entry : framework().positions.ordered()) {
-        if (entry.second->evaluateTime(t)) out.insert(entry);
-    }
-}
+void Database::getAllPositions(Time t, Positions& out) { allPositions(t, out); }
+void Database::getAllPositions(Time t, PositionList& out) { allPositions(t, out); }
 
 void Database::getAllPositions(Positions& out) { out = framework().positions.ordered(); }
 
-void Database::getYSlice(Time t, double y1, double y2, Positions& out) {
-    updateAll(t);
-    out.clear();
-    const Coordinate low(-sliceBound, std::min(y1, y2), -sliceBound);
-    const Coordinate high(sliceBound, std::max(y1, y2), sliceBound);
-    collectBox(t, low, high, out);
+void Database::getYSlice(Time t, double y1, double y2, Positions& out) { ySlice(t, y1, y2, out); }
+void Database::getYSlice(Time t, double y1, double y2, PositionList& out) {
+    ySlice(t, y1, y2, out);
 }
 
 void Database::getPositionsInsideBox(Time t, const Coordinate& low, const Coordinate& high,

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/Database.h"
 #include "engine/Framework.h"
 #include "support/Expect.h"
@@ -57,6 +60,34 @@ TEST_F(SpatialIndexTest, QueriesFindWhatLiesInsideAndIsAlive) {
     EXPECT_EQ(count(found), 5u);
     Database::getAllPositions(3, found);
     EXPECT_EQ(count(found), 5u);
+}
+
+TEST_F(SpatialIndexTest, ListsHoldTheHitsInPositionOrderWithTiesInRegistrationOrder) {
+    // Registered out of order; q and r share a position; late is not alive at day 1.
+    node("p", {1, -5, 0});
+    node("q", {0, -5, 0});
+    node("r", {0, -5, 0});
+    node("s", {0, -9, 2});
+    node("t", {-1, -5, 0});
+    node("late", {0, -6, 0}, 2);
+    node("deep", {0, -20, 0});
+    auto names = [](const auto& found) {
+        std::vector<std::string> out;
+        for (const auto& entry : found) out.push_back(entry.second->getName());
+        return out;
+    };
+    const std::vector<std::string> all{"deep", "s", "t", "q", "r", "p"};
+    const std::vector<std::string> slice{"s", "t", "q", "r", "p"};
+    Database::PositionList list;
+    Database::Positions map;
+    Database::getAllPositions(1, list);
+    Database::getAllPositions(1, map);
+    EXPECT_EQ(names(list), all);
+    EXPECT_EQ(names(map), all);
+    Database::getYSlice(1, -5, -10, list);
+    Database::getYSlice(1, -5, -10, map);
+    EXPECT_EQ(names(list), slice);
+    EXPECT_EQ(names(map), slice);
 }
 
 TEST_F(SpatialIndexTest, TheRadiusIsExclusive) {

@@ -16,14 +16,17 @@ namespace {
 
 const Name rootSegmentLength("rootSegmentLength");
 
-double segmentLength(OstrelBase& node, Time t) {
-    return node.getChildren().get(rootSegmentLength, Unit("na")).valueAt(t);
+// Any unit: the unit is looked up once for all nodes, not once a node.
+double segmentLength(OstrelBase& node, Time t, const Unit& any) {
+    return node.getChildren().get(rootSegmentLength, any).valueAt(t);
 }
 
 /// The sum of the segment lengths of the nodes found, in index order.
-double sumOf(const Database::Positions& nodes, Time t) {
+template <class Nodes>
+double sumOf(const Nodes& nodes, Time t) {
+    const Unit any("na");
     double sum = 0;
-    for (const auto& [position, node] : nodes) sum += segmentLength(*node, t);
+    for (const auto& [position, node] : nodes) sum += segmentLength(*node, t, any);
     return sum;
 }
 
@@ -36,7 +39,7 @@ public:
           y2_(child(*owner, "y2").valueAt(anyTime)) {}
 
     void calculate(Time t, double& out) override {
-        Database::Positions nodes;
+        Database::PositionList nodes;
         Database::getYSlice(t, y1_, y2_, nodes);
         out = sumOf(nodes, t);
     }
@@ -84,16 +87,17 @@ public:
         : DerivativeBase(owner), threshold_(thresholdOf(*owner)), total_(totalOf(*owner)) {}
 
     void calculate(Time t, double& out) override {
-        Database::Positions nodes;
+        Database::PositionList nodes;
         Database::getAllPositions(t, nodes);
         const double total = total_.valueAt(t);
         const double target = (1 - threshold_) * total;
         // Without nodes there is no depth to give: the soil surface.
         out = nodes.empty() ? 0 : nodes.begin()->first.y;
         if (target <= 0) return;
+        const Unit any("na");
         double sum = 0;
         for (auto it = nodes.begin(); it != nodes.end(); ++it) {
-            sum += segmentLength(*it->second, t);
+            sum += segmentLength(*it->second, t, any);
             out = it->first.y;
             if (sum < target) continue;
             // The next node up; the shallowest node itself when it was the last needed.
@@ -133,7 +137,7 @@ public:
 
     void calculate(Time t, double& out) override {
         const double depth = depth_.valueAt(t);
-        Database::Positions nodes;
+        Database::PositionList nodes;
         Database::getYSlice(t, -100000, depth, nodes);
         out = sumOf(nodes, t);
     }
