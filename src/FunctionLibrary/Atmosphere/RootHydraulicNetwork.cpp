@@ -282,9 +282,13 @@ private:
 
     void evaluate(Time t, double& value) {
         const double demand = demand_.rateAt(t);
-        const double tolerance = std::max(1e-4 * demand, 0.01);
+        // Demands under 0.01 cm3/day are met by nothing. Above it the search stops within
+        // 0.01 cm3/day, or 1e-4 of large demands, but never further off than half a percent:
+        // a small plant's uptake 0.01 short of its demand would be taken for drought by the
+        // transpiration, which allows 1 %.
+        const double tolerance = std::max(1e-4 * demand, std::min(0.01, 0.005 * demand));
         const std::size_t n = nodes_.size();
-        if (demand < tolerance) {
+        if (demand < 0.01) {
             if (n > 0) {
                 K_.assign(n, 0);
                 H_.assign(n, 0);

@@ -111,6 +111,19 @@ TEST_F(HydraulicNetworkTest, AStraightRootFollowsTheCoshProfile) {
     EXPECT_NEAR(sumOfUptakes(p, 1), uptake, 1e-9);
 }
 
+// A seedling's small demand is met to half a percent, which the transpiration's 1 % allowance
+// for drought needs. The first search starts at a collar of -100 hPa, where this 5 cm root in
+// soil at -50 hPa takes up about kr 50 tanh(aL) / a = 0.048 cm3/day: within 0.01 of the first
+// demand, but 8 % short of it.
+TEST_F(HydraulicNetworkTest, SmallDemandsAreMetToHalfAPercent) {
+    const std::pair<const char*, double> cases[] = {
+        {"maize_1", 0.052}, {"maize_2", 0.3}, {"maize_3", 1.5}};
+    for (const auto& [name, demand] : cases) {
+        const Plant p = straightRoot(name, 200, 0.025, 2e-4 * 0.025, 0.05 / 0.025, -50, demand);
+        EXPECT_NEAR(p.network->valueAt(1), demand, 0.005 * demand) << demand;
+    }
+}
+
 TEST_F(HydraulicNetworkTest, TwoPlantsOfOneTypeKeepTheirOwnNetworks) {
     const Plant first = straightRoot("maize_1", 30, 1, 1e-3, 0.5, -200, 2);
     const Plant second = straightRoot("maize_2", 50, 1, 2e-3, 0.5, -400, 5);
