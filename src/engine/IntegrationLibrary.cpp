@@ -8,7 +8,6 @@
 // model functions.
 
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "engine/BaseClasses.h"

@@ -9,7 +9,6 @@
 #include "tools/CallStack.h"
 #include "tools/Coordinates.h"
 #include "tools/Name.h"
-#include "tools/StateRate.h"
 #include "tools/TextWriter.h"
 #include "tools/Time.h"
 #include "tools/Units.h"

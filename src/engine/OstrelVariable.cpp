@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/Framework.h"
 #include "tools/Interpolation.h"
 #include "tools/Messages.h"
 

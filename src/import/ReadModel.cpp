@@ -14,7 +14,6 @@
 #include "tools/InputFile.h"
 #include "tools/Messages.h"
 #include "tools/ProcessState.h"
-#include "tools/Text.h"
 
 namespace ostrel {
 namespace {
