@@ -68,7 +68,6 @@ public:
     virtual void getRate(Time t, const Coordinate& position, double& out);
     virtual void get(Coordinate& out);
 
-    virtual Time getTimeStep(Time) { return 0; }
     virtual void getAverageRate(Time t1, Time t2, double& out);
     virtual void getAverageRate(Time t1, Time t2, Coordinate& out);
     /// Enters a row into a table.
