@@ -98,6 +98,12 @@ public:
     virtual OstrelBase* createAcopy(OstrelBase* parent, Time t) const;
 
     // Short forms for model functions: read into named values, one request a statement.
+    /// The value of a constant, which is read without a time.
+    double fixedValue() {
+        double value = 0;
+        get(value);
+        return value;
+    }
     double valueAt(Time t) {
         double value = 0;
         get(t, value);
