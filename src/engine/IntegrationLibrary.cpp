@@ -294,7 +294,7 @@ public:
 
 /// The classical fourth-order Runge-Kutta method. The first slope is the rate stored at t1,
 /// which is the previous step's last slope (evaluated at a predicted, not the final, state):
-/// kept as it always was.
+/// kept on purpose.
 class RungeKutta4 final : public IntegrationBase {
 public:
     std::string getName() const override { return "RungeKutta4"; }

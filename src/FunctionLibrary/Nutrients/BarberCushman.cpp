@@ -269,7 +269,7 @@ HairShell hairShell(const Cylinder& c, const StepInputs& in, double r, double ln
     const double inner = r - c.dr / 2;
     const double volume = pi * outer * outer - pi * inner * inner;
     shell.lengthInShell = std::min(c.dr, std::max(0.0, c.r0 + in.hairLength - r));
-    // The hair diameter stands where the theory has the hair's radius: kept as it always was.
+    // The hair diameter stands where the theory has the hair's radius: kept on purpose.
     shell.surfacePerVolume =
         2 * pi * in.hairDiameter * in.hairsPerCm * shell.lengthInShell / volume;
     shell.k = in.imax * in.hairDiameter / (in.de * c.b) *
