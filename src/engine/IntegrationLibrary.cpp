@@ -16,6 +16,7 @@
 #include "engine/OstrelTimeDriven.h"
 #include "tools/Interpolation.h"
 #include "tools/Messages.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 namespace {
@@ -375,7 +376,7 @@ public:
     }
 
     static void warnConvergence(const std::string& name) {
-        msg::warning("ConvergenceSolver: needing more than " + std::to_string(convergenceLimit) +
+        msg::warning("ConvergenceSolver: needing more than " + convertToString(convergenceLimit) +
                      " iterations, continuing with less precise results for " + name);
     }
 };
