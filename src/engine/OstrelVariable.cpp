@@ -47,6 +47,7 @@ State OstrelVariable::valueWhileBusy(Time t) {
         addToPredictorList(this);
         integrationMethod().predict(t, s);
     }
+    // A warning for this one name whenever it is asked while busy: kept on purpose.
     if (getName() == "carbonAvailableForGrowth") msg::warning("predictingstate");
     return s;
 }
