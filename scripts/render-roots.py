@@ -33,6 +33,49 @@ def triangles(source):
     return out
 
 
+def fill(triangle, colour, depth, picture):
+    """Paints the pixels of a screen triangle that lie nearer than what the picture holds."""
+    size = depth.shape[0]
+    xs = [s[0] for s in triangle]
+    ys = [s[1] for s in triangle]
+    x0, x1 = max(int(min(xs)) - 1, 0), min(int(max(xs)) + 2, size - 1)
+    y0, y1 = max(int(min(ys)) - 1, 0), min(int(max(ys)) + 2, size - 1)
+    if x1 < x0 or y1 < y0:
+        return
+    gx, gy = numpy.meshgrid(numpy.arange(x0, x1 + 1) + 0.5, numpy.arange(y0, y1 + 1) + 0.5)
+    (ax, ay, az), (bx, by, bz), (cx, cy, cz) = triangle
+    area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay)
+    if abs(area) < 1e-12:
+        return
+    w1 = ((gx - ax) * (cy - ay) - (cx - ax) * (gy - ay)) / area
+    w2 = ((bx - ax) * (gy - ay) - (gx - ax) * (by - ay)) / area
+    w0 = 1 - w1 - w2
+    # Each edge moved out by half a pixel, so that tubes thinner than a pixel still draw as
+    # unbroken lines: a barycentric weight is the distance from the opposite edge over the
+    # height above it, and the height is |area| / edge length.
+    def grown(p, q):
+        return -0.5 * numpy.hypot(q[0] - p[0], q[1] - p[1]) / abs(area)
+    a, b, c = triangle
+    inside = (w0 >= grown(b, c)) & (w1 >= grown(c, a)) & (w2 >= grown(a, b))
+    z = w0 * az + w1 * bz + w2 * cz
+    window = depth[y0:y1 + 1, x0:x1 + 1]
+    nearer = inside & (z > window)
+    window[nearer] = z[nearer]
+    picture[y0:y1 + 1, x0:x1 + 1][nearer] = colour
+
+
+def write_png(picture, target):
+    size = picture.shape[0]
+    image = vtk.vtkImageData()
+    image.SetDimensions(size, size, 1)
+    rows = (numpy.flipud(picture) * 255).astype(numpy.uint8).reshape(-1, 3)
+    image.GetPointData().SetScalars(numpy_to_vtk(rows, deep=True))
+    writer = vtk.vtkPNGWriter()
+    writer.SetFileName(target)
+    writer.SetInputData(image)
+    writer.Write()
+
+
 def render(source, target, size):
     faces = triangles(source)
     corners = numpy.array([p for f in faces for p in f[:3]])
@@ -52,40 +95,8 @@ def render(source, target, size):
         colour = COLOURS[plant % len(COLOURS)] * shade
         screen = [numpy.array([offset[0] + scale * p[0], offset[1] - scale * p[1], p[2]])
                   for p in (a, b, c)]
-        xs = [s[0] for s in screen]
-        ys = [s[1] for s in screen]
-        x0, x1 = max(int(min(xs)) - 1, 0), min(int(max(xs)) + 2, size - 1)
-        y0, y1 = max(int(min(ys)) - 1, 0), min(int(max(ys)) + 2, size - 1)
-        if x1 < x0 or y1 < y0:
-            continue
-        gx, gy = numpy.meshgrid(numpy.arange(x0, x1 + 1) + 0.5, numpy.arange(y0, y1 + 1) + 0.5)
-        (ax, ay, az), (bx, by, bz), (cx, cy, cz) = screen
-        area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay)
-        if abs(area) < 1e-12:
-            continue
-        w1 = ((gx - ax) * (cy - ay) - (cx - ax) * (gy - ay)) / area
-        w2 = ((bx - ax) * (gy - ay) - (gx - ax) * (by - ay)) / area
-        w0 = 1 - w1 - w2
-        # Each edge moved out by half a pixel, so that tubes thinner than a pixel still draw
-        # as unbroken lines: a barycentric weight is the distance from the opposite edge over
-        # the height above it, and the height is |area| / edge length.
-        def grow(p, q):
-            return -0.5 * numpy.hypot(q[0] - p[0], q[1] - p[1]) / abs(area)
-        inside = ((w0 >= grow(screen[1], screen[2])) & (w1 >= grow(screen[2], screen[0]))
-                  & (w2 >= grow(screen[0], screen[1])))
-        z = w0 * az + w1 * bz + w2 * cz
-        window = depth[y0:y1 + 1, x0:x1 + 1]
-        nearer = inside & (z > window)
-        window[nearer] = z[nearer]
-        picture[y0:y1 + 1, x0:x1 + 1][nearer] = colour
-    image = vtk.vtkImageData()
-    image.SetDimensions(size, size, 1)
-    rows = (numpy.flipud(picture) * 255).astype(numpy.uint8).reshape(-1, 3)
-    image.GetPointData().SetScalars(numpy_to_vtk(rows, deep=True))
-    writer = vtk.vtkPNGWriter()
-    writer.SetFileName(target)
-    writer.SetInputData(image)
-    writer.Write()
+        fill(screen, colour, depth, picture)
+    write_png(picture, target)
 
 
 if __name__ == "__main__":

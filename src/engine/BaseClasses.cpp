@@ -1,6 +1,5 @@
 #include "engine/BaseClasses.h"
 
-#include "engine/ObjectGenerator.h"
 #include "engine/OstrelDynamic.h"
 #include "tools/Messages.h"
 

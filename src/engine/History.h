@@ -109,8 +109,6 @@ public:
     void erase(std::size_t i) { records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(i)); }
     void clear() { records_.clear(); }
 
-    std::size_t capacityInBytes() const { return records_.capacity() * sizeof(Record); }
-
 private:
     std::vector<Record> records_;
 };

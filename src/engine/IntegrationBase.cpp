@@ -78,7 +78,7 @@ SimplePredictor::SimplePredictor(History<StateRate>& history, Time dt) {
     if (history.size() > 1) {
         linearInterpolation(t0, t1, t2, s0.rate, s1.rate, s2.rate);
         linearInterpolation(t0, t1, t2, s0.state, s1.state, s2.state);
-        // Half the difference of the rates, not multiplied by the step: kept as it always was.
+        // Half the difference of the rates, not multiplied by the step: kept on purpose.
         s2.state += (s2.rate - s1.rate) / 2.0;
     }
 }

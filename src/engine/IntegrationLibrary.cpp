@@ -8,7 +8,6 @@
 // model functions.
 
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "engine/BaseClasses.h"
@@ -17,6 +16,7 @@
 #include "engine/OstrelTimeDriven.h"
 #include "tools/Interpolation.h"
 #include "tools/Messages.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 namespace {
@@ -295,7 +295,7 @@ public:
 
 /// The classical fourth-order Runge-Kutta method. The first slope is the rate stored at t1,
 /// which is the previous step's last slope (evaluated at a predicted, not the final, state):
-/// kept as it always was.
+/// kept on purpose.
 class RungeKutta4 final : public IntegrationBase {
 public:
     std::string getName() const override { return "RungeKutta4"; }
@@ -376,7 +376,7 @@ public:
     }
 
     static void warnConvergence(const std::string& name) {
-        msg::warning("ConvergenceSolver: needing more than " + std::to_string(convergenceLimit) +
+        msg::warning("ConvergenceSolver: needing more than " + convertToString(convergenceLimit) +
                      " iterations, continuing with less precise results for " + name);
     }
 };

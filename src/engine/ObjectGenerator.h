@@ -27,7 +27,6 @@ public:
 
     /// Catches up to t. May destroy this generator, if its work is done.
     void generateObjects(Time t);
-    Time getLastTimeThisWasUpdated() const { return lastUpdated_; }
     const std::string& getName() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     void stopUpdating() { updating_ = false; }

@@ -9,7 +9,6 @@
 #include "tools/CallStack.h"
 #include "tools/Coordinates.h"
 #include "tools/Name.h"
-#include "tools/StateRate.h"
 #include "tools/TextWriter.h"
 #include "tools/Time.h"
 #include "tools/Units.h"
@@ -69,7 +68,6 @@ public:
     virtual void getRate(Time t, const Coordinate& position, double& out);
     virtual void get(Coordinate& out);
 
-    virtual Time getTimeStep(Time) { return 0; }
     virtual void getAverageRate(Time t1, Time t2, double& out);
     virtual void getAverageRate(Time t1, Time t2, Coordinate& out);
     /// Enters a row into a table.
@@ -100,6 +98,12 @@ public:
     virtual OstrelBase* createAcopy(OstrelBase* parent, Time t) const;
 
     // Short forms for model functions: read into named values, one request a statement.
+    /// The value of a constant, which is read without a time.
+    double fixedValue() {
+        double value = 0;
+        get(value);
+        return value;
+    }
     double valueAt(Time t) {
         double value = 0;
         get(t, value);

@@ -2,6 +2,7 @@
 
 #include "engine/Database.h"
 #include "tools/Messages.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 
@@ -79,7 +80,7 @@ std::string OstrelLink::rootType(unsigned level) const {
     OstrelBase* const ancestor = getParent(level);
     if (!ancestor) {
         msg::error("OstrelLink::getLink: " + getPath() +
-                   " lies too near the root to find its root type " + std::to_string(level) +
+                   " lies too near the root to find its root type " + convertToString(level) +
                    " levels up");
     }
     std::string type;

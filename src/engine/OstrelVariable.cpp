@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/Framework.h"
 #include "tools/Interpolation.h"
 #include "tools/Messages.h"
 
@@ -48,6 +47,7 @@ State OstrelVariable::valueWhileBusy(Time t) {
         addToPredictorList(this);
         integrationMethod().predict(t, s);
     }
+    // A warning for this one name whenever it is asked while busy: kept on purpose.
     if (getName() == "carbonAvailableForGrowth") msg::warning("predictingstate");
     return s;
 }

@@ -95,7 +95,8 @@ ExportModuleRegister::ExportModuleRegister(
 Time runOutputClock(std::span<ExportBase* const> kept) {
     Time end = 0;
     for (ExportBase* module : kept) end = std::max(end, module->getEndTime());
-    // The clock is a running sum of steps, so that it stops where it always has.
+    // The clock is a running sum of steps, not a multiple of the step, on purpose: its rounding
+    // decides where the run stops.
     for (Time clock = 0; !(clock - end > clockOvershoot); clock += clockStep) {
         bool ran = false;
         for (ExportBase* module : kept) {

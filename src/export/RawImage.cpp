@@ -21,7 +21,7 @@ namespace ostrel {
 namespace {
 
 constexpr double boxMargin = 0.5;         // cm added to the box on every side
-constexpr double indexRounding = 0.49;    // voxels; kept as the images always were
+constexpr double indexRounding = 0.49;    // voxels; kept on purpose
 constexpr double reportedOutside = 0.01;  // cm3
 constexpr int valuesPerLine = 50;
 /// A grid with more points than this is refused: its raw image alone would take 64 GiB.
@@ -92,7 +92,7 @@ void RawImage::initialize() {
     voxelVolume_ = voxelSize_ * voxelSize_ * voxelSize_;
     keys.get(Name("includeBinaryRawImage"), anyTime).get(writeRaw_);
     keys.get(Name("includeVTKImage"), anyTime).get(writeVtk_);
-    // Read as it always was; segments of one root always combine by their maximum and roots add.
+    // Read but not used: segments of one root always combine by their maximum and roots add.
     std::string overlap;
     if (OstrelBase* found = keys.existing(Name("overlapFunction"))) found->get(overlap);
     additive_ = overlap != "maximum" && !overlap.empty();

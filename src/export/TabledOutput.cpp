@@ -80,7 +80,7 @@ void Table::visit(OstrelBase& object, Time t, int depth, std::string& path) {
         return;
     }
     const std::string parentPath = path;
-    // The root adds a lone "/", so that paths below it begin with "//": kept as it always was.
+    // The root adds a lone "/", so that paths below it begin with "//": kept on purpose.
     path += name == "origin" ? "/" : "/" + name;
     const std::string kind = object.getType();
     const bool variable = kind == "OstrelVariable";

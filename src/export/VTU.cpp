@@ -70,7 +70,7 @@ void VTU::initialize() {
                 readFlag(*block, "includeVTUForDepletionZones", includeVTUForDepletionZones_);
         }
     } else {
-        // The wireframe's collection is named as it always was.
+        // The wireframe's collection is named "wirefame" on purpose.
         collectionFileName_ = variant_ == Variant::polyData ? "visualisationRoots.polylines.pvd"
                                                             : "visualisationRoots.wirefame.pvd";
         if (block) includePointData_ = readFlag(*block, "includePointData", includePointData_);
@@ -177,7 +177,7 @@ void VTU::makeDisc(Time t, OstrelBase& shoot, std::vector<Ring>& list) {
     OstrelBase* const leafArea = shoot.getChildren().existing(Name("leafArea"), t);
     const double area = leafArea ? leafArea->valueAt(t) : 0;  // cm2
     if (!(area > 0)) return;
-    // Not the radius of a disc of that area, sqrt(A / pi): kept as the pictures always were.
+    // Not the radius of a disc of that area, sqrt(A / pi): kept on purpose.
     const double radius = std::sqrt(area) / M_PI;  // cm
     for (int k = 0; k < Ring::pointCount; ++k) {
         const Coordinate spoke = rotateAroundVector(Coordinate(radius, 0, 0), Coordinate(0, 1, 0),

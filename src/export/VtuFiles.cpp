@@ -4,7 +4,6 @@
 #include "engine/OstrelBase.h"
 #include "export/VTU.h"
 #include "tools/Messages.h"
-#include "tools/Text.h"
 #include "tools/VtkXmlFile.h"
 
 namespace ostrel {

@@ -8,7 +8,6 @@
 #include "engine/Database.h"
 #include "engine/Indentation.h"
 #include "engine/OstrelConstant.h"
-#include "engine/OstrelDerivative.h"
 #include "engine/OstrelDynamic.h"
 #include "engine/OstrelGrid.h"
 #include "engine/OstrelLink.h"

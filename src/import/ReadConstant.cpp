@@ -1,6 +1,5 @@
 // The plain object, constant and derivative elements.
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 

@@ -54,7 +54,7 @@ public:
     explicit Nesting(std::istream& in) {
         if (++reader->nesting > maximumNesting || stackIsNearlyFull()) {
             --reader->nesting;
-            failInFile(in, "readTags: elements nest more than " + std::to_string(maximumNesting) +
+            failInFile(in, "readTags: elements nest more than " + convertToString(maximumNesting) +
                                " levels deep.");
         }
     }

@@ -9,7 +9,6 @@
 #include "import/Attributes.h"
 #include "import/ElementReaders.h"
 #include "import/ReadModel.h"
-#include "tools/Comments.h"
 #include "tools/Text.h"
 
 namespace ostrel {

@@ -7,7 +7,6 @@
 
 #include "math/CompressedRows.h"
 #include "math/FlatRows.h"
-#include "math/Solvertype.h"
 
 namespace ostrel {
 

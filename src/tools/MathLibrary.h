@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "tools/StateRate.h"
-
 namespace ostrel {
 
 /// The roots of a x^2 + b x + c = 0, x1 >= x2 when a > 0. Answers 0 when they were found (one

@@ -5,7 +5,7 @@
 
 namespace ostrel {
 
-/// Returns every ProcessState to its initial value. Use resetSimulation() when a tree exists.
+/// Returns every ProcessState to its initial value. Delete the object tree first.
 void resetProcessState();
 
 /// Adds a step to resetProcessState().

@@ -7,8 +7,8 @@ namespace ostrel {
 /// What a stop by signal does before the process aborts. The output modules provide both; until
 /// they do, nothing is written.
 struct ExitRoutines {
-    void (*writeWarnings)();  ///< the warning summary
-    void (*exitRoutine)();    ///< completes the output files, writes the execution time
+    void (*writeWarnings)();  // the warning summary
+    void (*exitRoutine)();    // completes the output files, writes the execution time
 };
 
 /// Registers the routines that the handlers call.

@@ -12,8 +12,8 @@ namespace ostrel {
 /// behind the user's back.
 struct Unit {
     Name name;
-    Name order;     ///< the quantity measured ("length"), or "composite", "unknown" or "NA"
-    double factor;  ///< size in the base unit of its order; -1 if unknown
+    Name order;     // the quantity measured ("length"), or "composite", "unknown" or "NA"
+    double factor;  // size in the base unit of its order; -1 if unknown
 
     Unit() : Unit("NA", "noUnit", 1) {}
     /// A unit that the registry does not hear of.

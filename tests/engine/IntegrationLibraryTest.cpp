@@ -56,8 +56,8 @@ public:
     }
 };
 
-/// A constant rate 3, counting its calls; with `hook` its correction asks again `repeat` times
-/// per step and, when `setRate`, stores 5 as the rate at the start of the step.
+/// A constant rate 3, counting its calls; its correction asks again `repeat` times per step (at
+/// every call when `repeat` is negative) and, when `setRate`, stores 5 as the step's start rate.
 template <int repeat, bool setRate = false>
 class Corrected final : public DerivativeBase {
 public:

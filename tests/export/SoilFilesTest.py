@@ -8,39 +8,15 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-import vtk
 from vtk.util.numpy_support import vtk_to_numpy
+
+from vtkfiles import check, read, report
 
 HERE = pathlib.Path(__file__).resolve().parent
 MODEL = HERE.parent.parent / "models" / "soil-column.xml"
 NODES = 5 * 5 * 32  # the model's grid
 ARRAYS = ["hydraulic_head", "theta", "concentration", "soluteSink", "waterSink", "Q", "potmask",
           "SaturatedConductivity", "Conductivity"]
-
-failures = []
-
-# Whatever VTK would print is collected here: any error or warning fails the test.
-messages = vtk.vtkStringOutputWindow()
-vtk.vtkOutputWindow.SetInstance(messages)
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-def read(path):
-    reader = vtk.vtkXMLUnstructuredGridReader()
-    reader.SetFileName(path)
-    events = []
-    for kind in ("ErrorEvent", "WarningEvent"):
-        reader.AddObserver(kind, lambda _object, event: events.append(event))
-    before = len(messages.GetOutput())
-    reader.Update()
-    printed = messages.GetOutput()[before:]
-    check(not events and not printed, f"{path}: {events} {printed}")
-    check(reader.GetErrorCode() == 0, f"{path}: reader error {reader.GetErrorCode()}")
-    return reader.GetOutput()
 
 
 def main():
@@ -64,9 +40,7 @@ def main():
             # The model's frame: x, the vertical (surface at 0) and z.
             bounds = data.GetBounds()
             check(bounds == (-2.0, 2.0, -31.0, 0.0, -2.0, 2.0), f"{name}: bounds {bounds}")
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -9,42 +9,16 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 
 import numpy
-import vtk
 from vtk.util.numpy_support import vtk_to_numpy
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-
-
-# Whatever VTK would print is collected here: any error or warning fails the test.
-messages = vtk.vtkStringOutputWindow()
-vtk.vtkOutputWindow.SetInstance(messages)
-
-
-READERS = {
-    ".vtu": vtk.vtkXMLUnstructuredGridReader,
-    ".vtp": vtk.vtkXMLPolyDataReader,
-    ".vti": vtk.vtkXMLImageDataReader,
-}
+import vtkfiles
+from vtkfiles import check, report
 
 
 def read(path):
-    reader = READERS[os.path.splitext(path)[1]]()
-    reader.SetFileName(path)
-    events = []
-    for kind in ("ErrorEvent", "WarningEvent"):
-        reader.AddObserver(kind, lambda _object, event: events.append(event))
-    before = len(messages.GetOutput())
-    reader.Update()
-    printed = messages.GetOutput()[before:]
-    check(not events and not printed, f"{path}: {events} {printed}")
-    check(reader.GetErrorCode() == 0, f"{path}: reader error {reader.GetErrorCode()}")
-    check(reader.GetOutput().GetNumberOfPoints() > 0, f"{path}: no points")
-    return reader.GetOutput()
+    data = vtkfiles.read(path)
+    check(data.GetNumberOfPoints() > 0, f"{path}: no points")
+    return data
 
 
 def listed(collection):
@@ -136,9 +110,7 @@ def main():
             check([t for t, _ in entries] == [0.0], f"sigterm {collection}: {entries}")
             for _, name in entries:
                 read(os.path.join(sigterm, name))
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "engine/BaseClasses.h"
 #include "engine/OstrelBase.h"
 

@@ -4,7 +4,6 @@
 // together take up 1 to 5 % more than it transpires. Heads in cm count as hPa (1 cm of water is
 // 0.98 hPa), as the conductivities were calibrated that way.
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 

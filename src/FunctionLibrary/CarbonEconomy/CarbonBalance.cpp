@@ -12,7 +12,6 @@
 #include <string>
 
 #include "FunctionLibrary/PlantContext.h"
-#include "engine/Database.h"
 #include "engine/OstrelDynamic.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"

@@ -14,12 +14,6 @@
 namespace ostrel {
 namespace {
 
-double fixedValue(OstrelBase& object) {
-    double value = 0;
-    object.get(value);
-    return value;
-}
-
 /// The tissue density of a root's class, g/cm3.
 OstrelBase& densityOf(OstrelBase& root) {
     const std::string type = plantType(root);
@@ -39,7 +33,7 @@ public:
           carbonRatio_(child(plant(*owner), "carbonToDryWeightRatio", "100%")) {}
 
     void calculate(Time t, double& sink) override {
-        const double density = fixedValue(density_);   // g/cm3
+        const double density = density_.fixedValue();  // g/cm3
         const double growth = growth_.rateAt(t);       // cm/day
         const double diameter = diameter_.valueAt(t);  // cm
         const double ratio = carbonRatio_.valueAt(t);  // g C/g
@@ -91,7 +85,7 @@ public:
 
     void calculate(Time t, double& sink) override {
         const double ratio = carbonRatio_->valueAt(t);   // g C/g
-        const double density = fixedValue(*density_);    // g/cm3
+        const double density = density_->fixedValue();   // g/cm3
         const double growth = growth_->rateAt(t);        // cm/day
         const double carbonPerVolume = density * ratio;  // g C/cm3
         const double size = size_->valueAt(t);

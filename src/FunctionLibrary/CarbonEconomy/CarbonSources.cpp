@@ -46,9 +46,7 @@ public:
 
 private:
     static double readPlantingTime(OstrelDynamic& owner) {
-        double t = 0;
-        sibling(owner, "plantingTime").get(t);
-        return t;
+        return sibling(owner, "plantingTime").fixedValue();
     }
     /// The unit test comes between the planting time and the shoot, as the lookups are ordered.
     static OstrelBase& checkedShoot(OstrelDynamic& owner) {

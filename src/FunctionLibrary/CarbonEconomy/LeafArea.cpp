@@ -15,9 +15,7 @@ namespace ostrel {
 namespace {
 
 double plantingTimeOf(OstrelBase& owner) {
-    double t = 0;
-    child(ancestor(owner, 3), "plantingTime").get(t);
-    return t;
+    return child(ancestor(owner, 3), "plantingTime").fixedValue();
 }
 
 /// Potential leaf growth = "leafAreaExpantionRate" at the plant's age.

@@ -14,12 +14,6 @@
 namespace ostrel {
 namespace {
 
-double fixedValue(OstrelBase& object) {
-    double value = 0;
-    object.get(value);
-    return value;
-}
-
 /// Intercepted radiation per ground area, in the irradiation's unit.
 class LightInterception final : public DerivativeBase {
 public:
@@ -27,7 +21,7 @@ public:
         : DerivativeBase(owner),
           irradiation_(child(child(topLevel("environment"), "atmosphere"), "irradiation")),
           leafAreaIndex_(sibling(*owner, "leafAreaIndex")),
-          extinction_(fixedValue(shootParameter(*owner, "extinctionCoefficient"))),
+          extinction_(shootParameter(*owner, "extinctionCoefficient").fixedValue()),
           parShare_(parShare(irradiation_)) {
         if (!(owner->unit() == irradiation_.unit())) {
             msg::error("LightInterception: units differ - light inteception in " +
@@ -46,7 +40,7 @@ public:
 private:
     static double parShare(OstrelBase& irradiation) {
         OstrelBase* const share = irradiation.getParent()->getChildren().existing("PAR/RDD");
-        return share ? fixedValue(*share) : 1;
+        return share ? share->fixedValue() : 1;
     }
 
     OstrelBase& irradiation_;
@@ -96,7 +90,7 @@ protected:
 
 private:
     static double plantingTimeOf(OstrelDynamic& owner) {
-        return fixedValue(child(ancestor(owner, 3), "plantingTime"));
+        return child(ancestor(owner, 3), "plantingTime").fixedValue();
     }
 
     const double plantingTime_;  // day

@@ -3,7 +3,6 @@
 // demand exceeds its photosynthesis; the carbon store (g C) takes up the surplus of income over
 // growth and costs and gives back at most half its content per day.
 
-#include <cstddef>
 #include <string>
 
 #include "FunctionLibrary/PlantContext.h"

@@ -88,6 +88,58 @@ void chooseSpacing(Cylinder& c, Name nutrient, const OstrelDynamic& owner) {
     }
 }
 
+/// Imax, Km and the closed boundary into the cylinder; returns Cmin (umol/ml).
+double readKinetics(Cylinder& c, OstrelBase& pn) {
+    c.imax = &child(pn, Name("Imax"), Unit("umol/cm2/day"));
+    c.km = &child(pn, Name("Km"), Unit("umol/ml"));
+    double cmin = 0;
+    child(pn, Name("Cmin"), Unit("umol/ml")).get(cmin);
+    if (OstrelBase* const competition = pn.getChildren().existing(Name("competition"))) {
+        bool closed = true;
+        competition->get(closed);
+        c.closedBoundary = closed;
+    }
+    return cmin;
+}
+
+/// Where the root density leaves less soil than r1 - r0, the cylinder ends at 1 / sqrt(rho) and
+/// starts poorer by what the neighbours took up within 1 cm.
+void shareWithNeighbours(Cylinder& c, OstrelDynamic& owner, OstrelBase& node, Name nutrient,
+                         double b) {
+    c.rootDensity = node.getChildren().existing(Name("spatialRootDensity"), Unit("cm/cm3"));
+    if (!c.rootDensity) return;
+    const double rho = c.rootDensity->valueAt(c.t0);
+    if (!(rho > 0 && c.r1 > 1 / std::sqrt(rho))) return;
+    c.r1 = 1 / std::sqrt(rho);
+    const double sum = neighboursUptake(owner, c, nutrient);
+    // pi R^3 stands for the volume around the node, not a sphere's 4/3 pi R^3: kept on purpose.
+    const double lowered =
+        c.ci - sum / (pi * neighbourRadius * neighbourRadius * neighbourRadius) / b;
+    if (lowered < 0.1 * c.ci) {
+        msg::warning("Barber-Cushman: adjusting Ci to less than 10% of original Ci");
+    }
+    c.ci = lowered;
+}
+
+/// Whole cells of dr from r0, which moves r1 onto the last cell's edge.
+void sizeGrid(Cylinder& c, Grid grid) {
+    const double cells = std::ceil((c.r1 - c.r0) / c.dr);
+    const std::size_t k = cells > 0 ? static_cast<std::size_t>(cells) : 0;
+    if (k > largeGrid) msg::warning("Barber-Cushman: using large arrays: k>100");
+    c.r1 = c.r0 + static_cast<double>(k) * c.dr;
+    c.n = grid == Grid::nodes ? k + 1 : k;
+    c.circumference = 2 * pi * c.r0;
+}
+
+/// The sibling table "radiusDepletionZone" starts at the root surface.
+void startDepletionZone(Cylinder& c, OstrelDynamic& owner) {
+    auto* const zone = dynamic_cast<OstrelTable<double>*>(
+        owner.getParent()->getChildren().existing(Name("radiusDepletionZone")));
+    if (!zone) msg::error("Depletionzone not found");
+    c.depletionZone = zone;
+    zone->set(c.t0, c.r0);
+}
+
 void setUpHairs(Cylinder& c, OstrelBase& node) {
     c.hairLength = node.getChildren().existing(Name("rootHairLength"), Unit("cm"));
     if (!c.hairLength) return;
@@ -140,15 +192,7 @@ Cylinder setUp(OstrelDynamic& owner, double& theta, Grid grid) {
         msg::error("BarberCushman: " + owner.getPath() + " should have unit umol or umol/cm");
     }
 
-    c.imax = &child(pn, Name("Imax"), Unit("umol/cm2/day"));
-    c.km = &child(pn, Name("Km"), Unit("umol/ml"));
-    double cmin = 0;
-    child(pn, Name("Cmin"), Unit("umol/ml")).get(cmin);
-    if (OstrelBase* const competition = pn.getChildren().existing(Name("competition"))) {
-        bool closed = true;
-        competition->get(closed);
-        c.closedBoundary = closed;
-    }
+    const double cmin = readKinetics(c, pn);
     c.waterUptake = optionalSibling(owner, Name("rootWaterUptake"), Unit("cm3/cm"));
 
     OstrelBase& environment = topLevel(Name("environment"));
@@ -164,22 +208,7 @@ Cylinder setUp(OstrelDynamic& owner, double& theta, Grid grid) {
         valueAtPlace(child(sn, Name("concentration"), Unit("umol/ml")), c.t0, c.position) * theta;
     if (c.ci < 0) msg::error("Barber_cushman_1981_nutrient_uptake: initial concentration < 0");
 
-    c.rootDensity = node.getChildren().existing(Name("spatialRootDensity"), Unit("cm/cm3"));
-    if (c.rootDensity) {
-        const double rho = c.rootDensity->valueAt(c.t0);
-        if (rho > 0 && c.r1 > 1 / std::sqrt(rho)) {
-            c.r1 = 1 / std::sqrt(rho);
-            const double sum = neighboursUptake(owner, c, nutrient);
-            // pi R^3 stands for the volume around the node as it always did, not a sphere's
-            // 4/3 pi R^3: kept on purpose.
-            const double lowered =
-                c.ci - sum / (pi * neighbourRadius * neighbourRadius * neighbourRadius) / b;
-            if (lowered < 0.1 * c.ci) {
-                msg::warning("Barber-Cushman: adjusting Ci to less than 10% of original Ci");
-            }
-            c.ci = lowered;
-        }
-    }
+    shareWithNeighbours(c, owner, node, nutrient, b);
     if (OstrelBase* const exudates = pn.getChildren().existing(Name("exudatesFactor"))) {
         const double e = valueAtPlace(*exudates, c.t0, c.position);
         c.ci *= e;
@@ -187,22 +216,13 @@ Cylinder setUp(OstrelDynamic& owner, double& theta, Grid grid) {
     }
 
     chooseSpacing(c, nutrient, owner);
-    const double cells = std::ceil((c.r1 - c.r0) / c.dr);
-    const std::size_t k = cells > 0 ? static_cast<std::size_t>(cells) : 0;
-    if (k > largeGrid) msg::warning("Barber-Cushman: using large arrays: k>100");
-    c.r1 = c.r0 + static_cast<double>(k) * c.dr;
-    c.n = grid == Grid::nodes ? k + 1 : k;
-    c.circumference = 2 * pi * c.r0;
+    sizeGrid(c, grid);
 
     setUpHairs(c, node);
     c.cmin = cmin * theta;
     c.b = b / theta;
 
-    auto* const zone = dynamic_cast<OstrelTable<double>*>(
-        owner.getParent()->getChildren().existing(Name("radiusDepletionZone")));
-    if (!zone) msg::error("Depletionzone not found");
-    c.depletionZone = zone;
-    zone->set(c.t0, c.r0);
+    startDepletionZone(c, owner);
 
     setUpTimeStep(c, owner, sn);
     return c;
@@ -249,7 +269,7 @@ HairShell hairShell(const Cylinder& c, const StepInputs& in, double r, double ln
     const double inner = r - c.dr / 2;
     const double volume = pi * outer * outer - pi * inner * inner;
     shell.lengthInShell = std::min(c.dr, std::max(0.0, c.r0 + in.hairLength - r));
-    // The hair diameter stands where the theory has the hair's radius: kept as it always was.
+    // The hair diameter stands where the theory has the hair's radius: kept on purpose.
     shell.surfacePerVolume =
         2 * pi * in.hairDiameter * in.hairsPerCm * shell.lengthInShell / volume;
     shell.k = in.imax * in.hairDiameter / (in.de * c.b) *

@@ -14,8 +14,6 @@
 // theta; b is divided by theta, so that b c is the amount per cm3 of soil.
 
 #include <cstddef>
-#include <span>
-#include <string>
 
 #include "engine/OstrelDynamic.h"
 #include "tools/Coordinates.h"

@@ -9,7 +9,6 @@
 #include "FunctionLibrary/TotalBase.h"
 #include "engine/BaseClasses.h"
 #include "engine/Database.h"
-#include "tools/Messages.h"
 
 namespace ostrel {
 namespace {

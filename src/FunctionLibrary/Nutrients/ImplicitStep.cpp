@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "tools/Messages.h"
 #include "tools/ProcessState.h"
 
 namespace ostrel::barberCushman {

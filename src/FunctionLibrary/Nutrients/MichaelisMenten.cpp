@@ -57,7 +57,7 @@ public:
           waterContent_(nodeOf(*owner).getChildren().existing(
               Name("volumetricWaterContentAtTheRootSurface"), Unit("cm3/cm3"))),
           hairSurface_(hairSurfaceOf(*owner)) {
-        // The root's first node takes nothing up: kept as it always was.
+        // The root's first node takes nothing up: kept on purpose.
         if (nodeOf(*owner).name() == Name("dataPoint00000")) imax_ = nullptr;
     }
 

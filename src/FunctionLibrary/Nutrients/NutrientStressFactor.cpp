@@ -82,7 +82,7 @@ private:
 /// The same factor, integrated: each step carries the old value forward, and the correction
 /// then sets the step's rate so that it ends on the target. When uptake outpaces the optimal
 /// content's growth, only 60 % of the way is taken; a falling factor falls 1.5 times as fast. The
-/// factor may overshoot its target by that 1.5, kept as it always was; the bounds correction
+/// factor may overshoot its target by that 1.5, kept on purpose; the bounds correction
 /// only keeps it within 0..1.
 class NutrientStressFactorV2 final : public DerivativeBase {
 public:

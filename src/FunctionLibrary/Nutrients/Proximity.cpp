@@ -122,7 +122,7 @@ private:
             if (f > 1) msg::error("proximity: conceptual error, check code");
             length += f * l;
         }
-        // pi r^3, not a sphere's 4/3 pi r^3: kept as it always was.
+        // pi r^3, not a sphere's 4/3 pi r^3: kept on purpose.
         return length / (pi * radius_ * radius_ * radius_);
     }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "FunctionLibrary/PlantContext.h"
 #include "FunctionLibrary/RootSystem/NewRoot.h"

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <string>
 
 #include "FunctionLibrary/PlantContext.h"
@@ -287,7 +286,7 @@ bool RootGrowthDirection::correctBottomAndSides(History<MovingCoordinate>& path,
                 v.x = -v.x;
         }
         if (p.x > box.maxCorner.x) {
-            // Unlike the other walls, an inward motion here is stopped (kept as it was).
+            // Unlike the other walls, an inward motion here is stopped (kept on purpose).
             if (v.x < 0) {
                 msg::warning(
                     "RootGrowthDirection::postIntegrationCorrection: maxx boundary broken");

@@ -2,7 +2,6 @@
 // positions (absolute, at its birth) and stands for its segment, whose "rootSegmentLength" (cm)
 // it contributes.
 
-#include <cmath>
 #include <numbers>
 #include <string>
 

@@ -1,7 +1,6 @@
 // Tillers on a ring around the plant's crown, and the nodal roots that each tiller forms.
 
 #include <array>
-#include <cmath>
 #include <string>
 
 #include "FunctionLibrary/PlantContext.h"

@@ -18,9 +18,7 @@ constexpr double defaultStemCarbonRatio = 0.45;
 
 double plantingTimeOf(OstrelDynamic& owner) {
     owner.checkUnit(Unit("g"));
-    double t = 0;
-    child(ancestor(owner, 3), "plantingTime").get(t);
-    return t;
+    return child(ancestor(owner, 3), "plantingTime").fixedValue();
 }
 
 /// Stops the run instead of dividing by a carbon ratio of 0.
