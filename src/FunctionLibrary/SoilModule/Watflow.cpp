@@ -62,6 +62,7 @@ Watflow::Watflow(OstrelDynamic* owner, const Mesh& m)
               grid_.z, thR);
     readField(required(*owner, "environment/soil/water/saturatedWaterContent"), grid_.x, grid_.y,
               grid_.z, thS);
+    soil::checkWaterContents(thR, thS);
     readField(required(*owner, "environment/soil/water/vanGenuchten:alpha"), grid_.x, grid_.y,
               grid_.z, alpha);
     readField(required(*owner, "environment/soil/water/vanGenuchten:n"), grid_.x, grid_.y, grid_.z,

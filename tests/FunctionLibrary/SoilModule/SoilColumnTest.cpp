@@ -77,6 +77,25 @@ TEST(SoilHydraulics, PlainVanGenuchtenCurves) {
     EXPECT_GT(hs, -1e-3);
 }
 
+TEST(SoilHydraulics, WaterContentsOutsideTheirRangeAreRefused) {
+    const struct {
+        double residual, saturated;
+        bool good;
+    } cases[] = {{0, 1, true},      {0.05, 0.4, true},  {-1, 0.4, false}, {0.05, -1e300, false},
+                 {0.4, 0.4, false}, {0.05, 1.2, false}, {NAN, 0.4, false}};
+    for (const auto& c : cases) {
+        const std::string error = errorOf([&] {
+            soil::checkWaterContents({0.05, c.residual}, {0.4, c.saturated});
+        });
+        if (c.good) {
+            EXPECT_EQ(error, "(no error)");
+        } else {
+            EXPECT_THAT(error, testing::StartsWith("Soil: environment/soil/water needs 0 <= "
+                                                   "residualWaterContent < saturatedWaterContent"));
+        }
+    }
+}
+
 TEST(SoilMineralisation, MatchesTheClosedFormOfDecay) {
     // With m = 0 the carbon decays as exp(-k t); nitrogen follows from the two C/N ratios.
     soil::MineralisationState s;

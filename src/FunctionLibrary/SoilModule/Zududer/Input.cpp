@@ -208,6 +208,7 @@ void matinquorvel(const Grid& g, Water& water, Material& material) {
     const std::string base = "environment/soil/water/";
     field(base + "residualWaterContent", m.x, m.y, m.z, thR);
     field(base + "saturatedWaterContent", m.x, m.y, m.z, thS);
+    soil::checkWaterContents(thR, thS);
     field(base + "vanGenuchten:alpha", m.x, m.y, m.z, alpha);
     field(base + "vanGenuchten:n", m.x, m.y, m.z, nVG);
     field(base + "saturatedConductivity", m.x, m.y, m.z, material.Ks);

@@ -1,6 +1,10 @@
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
 
 #include <algorithm>
+#include <string>
+
+#include "tools/Messages.h"
+#include "tools/Text.h"
 
 namespace ostrel::soil {
 namespace {
@@ -64,6 +68,17 @@ double headAtSaturation(double qe, const VanGenuchtenParameters& p) {
     const double qee =
         std::min(std::max(qe * (p.thetaS - p.thetaA) / (p.thetaM - p.thetaA), qemm), almostOne);
     return std::max(-(1 / p.alpha) * std::pow(std::pow(qee, -1 / d.m) - 1, 1 / p.n), -1e37);
+}
+
+void checkWaterContents(const std::vector<double>& residual, const std::vector<double>& saturated) {
+    for (std::size_t i = 0; i < residual.size() && i < saturated.size(); ++i) {
+        if (!(0 <= residual[i] && residual[i] < saturated[i] && saturated[i] <= 1)) {
+            msg::error(
+                "Soil: environment/soil/water needs 0 <= residualWaterContent < "
+                "saturatedWaterContent <= 1 at every soil node, not " +
+                convertToString(residual[i]) + " and " + convertToString(saturated[i]));
+        }
+    }
 }
 
 }  // namespace ostrel::soil

@@ -23,4 +23,8 @@ double conductivity(double h, const VanGenuchtenParameters& p);
 double capacity(double h, const VanGenuchtenParameters& p);
 double headAtSaturation(double relativeSaturation, const VanGenuchtenParameters& p);
 
+/// Ends the run unless 0 <= residual < saturated <= 1 at every node: outside it the curves give
+/// water contents that no time step can follow.
+void checkWaterContents(const std::vector<double>& residual, const std::vector<double>& saturated);
+
 }  // namespace ostrel::soil
