@@ -3,7 +3,10 @@
 
 Every run must end normally (exit 0, finite outputs) or with "FAIL", a message and exit code 1.
 Anything else is a finding: a signal, a sanitizer report, a time-out, another exit code, a
-"FAIL" without exit code 1, or exit code 0 with nan or inf in an output file.
+"FAIL" without exit code 1, or exit code 0 with nan or inf in an output file. One sanitizer
+report is not a finding: an error thrown deep in the program's 256 MB stack (a model that asks
+itself, stopped by the nesting guard) is reported by AddressSanitizer, which does not clean
+stacks of more than 64 MB; the run counts as "asan-deep-throw".
 
 Each mutant is one change in one file that a model reads (the main file or one of its
 templates, plants and environments):
@@ -61,6 +64,7 @@ KINDS = ["OstrelBase", "OstrelConstant", "OstrelVariable", "OstrelDerivative", "
 TAG = re.compile(r"<(/?)([A-Za-z]\w*)((?:[^>\"]|\"[^\"]*\")*?)(/?)>")
 NUMBER = re.compile(r"(?<![\w.])[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?(?![\w.])")
 NON_FINITE = re.compile(rb"(?<![A-Za-z_])[-+]?(?:nan|inf(?:inity)?)(?![A-Za-z_])", re.I)
+DEEP_THROW = "ASan is ignoring requested __asan_handle_no_return"
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:")
 
 
@@ -185,6 +189,11 @@ def classify(done, folder, timed_out):
         return "timeout", ""
     out = done.stdout + done.stderr
     found = SANITIZER.search(out)
+    if found and DEEP_THROW in out and "in __asan_handle_no_return" in out:
+        # AddressSanitizer does not clean a stack of more than 64 MB when an exception unwinds
+        # it, so the nesting guard's error, raised deep in the 256 MB stack, is reported as a
+        # stack-use-after-scope. The release build ends these runs with FAIL.
+        return "asan-deep-throw", ""
     if found:
         summary = re.search(r"SUMMARY: \w+Sanitizer: (.*)", out)
         where = re.search(r"^(.*runtime error:.*)$", out, re.M)
@@ -240,7 +249,7 @@ def run_one(program, seed, index, words, mains, timeout, keep, replay=False):
             shutil.copytree(root, target)
             print(f"mutant and run folder: {target}")
         label = f"{main.name} / {file.relative_to(MODELS)}: {description}"
-        if outcome not in ("ok", "fail") and keep:
+        if outcome not in ("ok", "fail", "asan-deep-throw") and keep:
             target = SOURCE / "build-mutate" / f"{outcome}-{seed}-{index}"
             shutil.rmtree(target, ignore_errors=True)
             target.mkdir(parents=True)
@@ -253,7 +262,8 @@ def run_one(program, seed, index, words, mains, timeout, keep, replay=False):
         message = ""
         if outcome == "fail":
             last = [line for line in done.stdout.splitlines() if "FAIL" in line]
-            message = re.sub(r"\033\[[0-9;]*[A-Za-z]", "", last[-1])[-160:] if last else ""
+            plain = re.sub(r"\033\[[0-9;]*[A-Za-z]", "", last[-1]) if last else ""
+            message = plain.split("FAIL")[-1][:160]
         return index, outcome, key, label, message
 
 
@@ -276,7 +286,7 @@ def main():
         result = run_one(arguments.program, arguments.seed, arguments.replay, words, mains,
                          arguments.timeout, True, replay=True)
         print(*result[1:], sep="\n")
-        return 0 if result[1] in ("ok", "fail") else 1
+        return 0 if result[1] in ("ok", "fail", "asan-deep-throw") else 1
     counts = collections.Counter()
     findings = collections.defaultdict(list)
     messages = collections.Counter()
@@ -287,7 +297,9 @@ def main():
         for n, future in enumerate(concurrent.futures.as_completed(futures), 1):
             index, outcome, key, label, message = future.result()
             counts[outcome] += 1
-            if outcome == "fail":
+            if outcome in ("fail", "asan-deep-throw"):
+                if outcome == "asan-deep-throw":
+                    print(f"[{index}] {outcome} (not a finding)\n    {label}", flush=True)
                 messages[re.sub(r"\d+(\.\d+)?(e[-+]?\d+)?", "#", message)] += 1
             elif outcome != "ok":
                 findings[(outcome, key)].append((index, label))

@@ -21,6 +21,8 @@ CASES = [
      "Soil: environment/soil/water needs 0 <= residualWaterContent < saturatedWaterContent"),
     ("soil-column.xml", "soil-column.xml", "saturatedWaterContent", 0, "-1e300",
      "Soil: environment/soil/water needs 0 <= residualWaterContent < saturatedWaterContent"),
+    ("zududer-column.xml", "zududer-column.xml", "vanGenuchten:alpha", 0, "0",
+     "Soil: environment/soil/water needs vanGenuchten:alpha > 0, not 0"),
     ("wheat-field.xml", "environments/wheat-plot.xml", "inTheRowSpacing", 0, "1e-300",
      "FieldPlanting: the spacings in '/origin/environment/plantingScheme' put more than"),
     ("zududer-column.xml", "zududer-column.xml", "startTime", 0, "-1e300",

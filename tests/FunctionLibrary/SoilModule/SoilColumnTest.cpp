@@ -77,21 +77,31 @@ TEST(SoilHydraulics, PlainVanGenuchtenCurves) {
     EXPECT_GT(hs, -1e-3);
 }
 
-TEST(SoilHydraulics, WaterContentsOutsideTheirRangeAreRefused) {
+TEST(SoilHydraulics, ParametersOutsideTheCurvesDomainAreRefused) {
     const struct {
-        double residual, saturated;
-        bool good;
-    } cases[] = {{0, 1, true},      {0.05, 0.4, true},  {-1, 0.4, false}, {0.05, -1e300, false},
-                 {0.4, 0.4, false}, {0.05, 1.2, false}, {NAN, 0.4, false}};
+        double residual, saturated, alpha, n;
+        const char* error;  // nullptr: accepted
+    } cases[] = {
+        {0, 1, 0.01, 2, nullptr},
+        {0.05, 0.4, 1e-6, 1.0001, nullptr},
+        {-1, 0.4, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {0.05, -1e300, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {0.4, 0.4, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {0.05, 1.2, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {NAN, 0.4, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {0.05, 0.4, 0, 2, "vanGenuchten:alpha > 0, not 0"},
+        {0.05, 0.4, 0.01, 1, "vanGenuchten:n > 1, not 1"},
+    };
     for (const auto& c : cases) {
         const std::string error = errorOf([&] {
-            soil::checkWaterContents({0.05, c.residual}, {0.4, c.saturated});
+            soil::checkVanGenuchten({0.05, c.residual}, {0.4, c.saturated}, {0.01, c.alpha},
+                                    {2, c.n});
         });
-        if (c.good) {
+        if (!c.error) {
             EXPECT_EQ(error, "(no error)");
         } else {
-            EXPECT_THAT(error, testing::StartsWith("Soil: environment/soil/water needs 0 <= "
-                                                   "residualWaterContent < saturatedWaterContent"));
+            EXPECT_THAT(error, testing::StartsWith("Soil: environment/soil/water needs "));
+            EXPECT_THAT(error, testing::HasSubstr(c.error));
         }
     }
 }

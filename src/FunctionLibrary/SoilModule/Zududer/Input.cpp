@@ -208,9 +208,9 @@ void matinquorvel(const Grid& g, Water& water, Material& material) {
     const std::string base = "environment/soil/water/";
     field(base + "residualWaterContent", m.x, m.y, m.z, thR);
     field(base + "saturatedWaterContent", m.x, m.y, m.z, thS);
-    soil::checkWaterContents(thR, thS);
     field(base + "vanGenuchten:alpha", m.x, m.y, m.z, alpha);
     field(base + "vanGenuchten:n", m.x, m.y, m.z, nVG);
+    soil::checkVanGenuchten(thR, thS, alpha, nVG);
     field(base + "saturatedConductivity", m.x, m.y, m.z, material.Ks);
     auto& w = water.w;
     for (std::size_t i = 0; i < m.numNodes; ++i) {
