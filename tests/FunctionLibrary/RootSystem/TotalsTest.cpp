@@ -158,14 +158,33 @@ TEST_F(Totals, PlantTotalAddsRootSystemsLeavesAndStems) {
         const char* name;
         double expected;
     } cases[] = {{"plantLength", 2 + 1.5 + 30}, {"rootLength", 3.5}, {"shootLength", 30}};
-    for (const auto& c : cases) {
-        auto* total =
-            new OstrelDerivative<double>(Name(c.name), plant_, "plantTotal", Unit("cm"), 0);
-        EXPECT_DOUBLE_EQ(total->valueAt(2), c.expected) << c.name;
+    // The other names of the function are the same total: the owner's name decides.
+    const char* functions[] = {"plantTotal",
+                               "plantTotalRates",
+                               "plantTotalRootFraction",
+                               "plantTotalShootFraction",
+                               "plantTotalRatesRootFraction",
+                               "plantTotalRatesShootFraction",
+                               "plantTotalForNutrients"};
+    for (const char* function : functions) {
+        for (const auto& c : cases) {
+            auto* total =
+                new OstrelDerivative<double>(Name(c.name), plant_, function, Unit("cm"), 0);
+            EXPECT_DOUBLE_EQ(total->valueAt(2), c.expected) << function << " " << c.name;
+            delete total;
+        }
     }
     auto* wrong =
         new OstrelDerivative<double>(Name("leafLength"), plant_, "plantTotal", Unit("cm"), 0);
     EXPECT_ERROR(wrong->valueAt(2), "PlantTotal: name should start with plant/shoot/root for");
+}
+
+TEST_F(Totals, TheCircumferenceIsPiTimesTheDiameter) {
+    OstrelBase* segment = plain(origin(), "segment");
+    number(segment, "rootDiameter", 0.25, "cm");
+    auto* circumference = new OstrelDerivative<double>(Name("rootCircumference"), segment,
+                                                       "rootCircumference", Unit("cm"), 0);
+    EXPECT_NEAR(circumference->valueAt(1), pi * 0.25, tolerance);
 }
 
 }  // namespace
