@@ -24,12 +24,12 @@ Run it against the sanitizer build (`make sanitize`, or only its program:
 `cmake --preset sanitize && cmake --build build-sanitize --target simulate`):
 
     fuzz/MutateModels.py --runs 3000 --jobs 3
-    make mutate MUTANTS=3000
+    make mutate MUTANTS=3000 JOBS=3
 
-Findings are kept in build-mutate/<class>-<number>/ (the mutated file, the change, the output);
-`--replay N --seed S` runs mutant N of seed S again and keeps its models and run folder in
-build-mutate/replay-S-N/. The summary lists one line per class of
-finding."""
+Mutant N of seed S is always the same. Findings are kept in build-mutate/<class>-S-N/ (the
+mutated file, the change, the output); `--replay N --seed S` runs mutant N of seed S again and
+keeps its models and run folder in build-mutate/replay-S-N/. The summary lists one line per
+class of finding; the exit code is 1 if there was any."""
 
 import argparse
 import collections
@@ -268,7 +268,8 @@ def run_one(program, seed, index, words, mains, timeout, keep, replay=False):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default=str(SOURCE / "build-sanitize" / "simulate"))
     parser.add_argument("--runs", type=int, default=300)
     parser.add_argument("--first", type=int, default=0, help="index of the first mutant")
