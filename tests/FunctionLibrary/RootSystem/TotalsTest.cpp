@@ -187,5 +187,17 @@ TEST_F(Totals, TheCircumferenceIsPiTimesTheDiameter) {
     EXPECT_NEAR(circumference->valueAt(1), pi * 0.25, tolerance);
 }
 
+TEST_F(Totals, TheOtherNamesOfTheRootTotalsAreTheSameTotals) {
+    OstrelBase* primary = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
+    delete primary->getChildren().existing(Name("rootLength"));
+    delete primary->getChildren().existing(Name("rootSystemLength"));
+    new OstrelDerivative<double>(Name("rootLength"), primary, "rootTotalRates", Unit("cm"), 0);
+    new OstrelDerivative<double>(Name("rootSystemLength"), primary, "rootSystemTotalRates",
+                                 Unit("cm"), 0);
+    // The root grows 1 cm a day.
+    EXPECT_NEAR(value(primary, "rootLength", 3), 3, tolerance * 3);
+    EXPECT_NEAR(value(primary, "rootSystemLength", 3), 3, tolerance * 3);
+}
+
 }  // namespace
 }  // namespace ostrel
