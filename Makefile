@@ -4,13 +4,15 @@ JOBS ?= $(shell nproc)
 DEMO ?= models/bean-roots.xml
 # How long `make fuzz` runs each fuzz target.
 FUZZ_SECONDS ?= 60
+# How many mutants `make mutate` runs.
+MUTANTS ?= 1000
 # Further options for the configure step, such as -DOSTREL_WERROR=ON.
 CMAKE_OPTIONS ?=
 
 SOURCES = $(shell find $(wildcard src tests bench fuzz) -name '*.cpp' -o -name '*.h')
 CTEST = ctest --parallel $(JOBS) --output-on-failure --no-tests=error
 
-.PHONY: all test clang sanitize demo bench fuzz format check-format clean
+.PHONY: all test clang sanitize demo bench fuzz mutate format check-format clean
 
 all:
 	@scripts/install-packages.sh build
@@ -62,6 +64,14 @@ fuzz:
 		-close_fd_mask=1 -dict=../../fuzz/reader.dict -artifact_prefix=../ \
 		../corpus/reader ../../fuzz/corpus/reader
 
+# The shipped models changed in one place each, run short under the sanitizers; findings go to
+# build-mutate/ (see fuzz/MutateModels.py).
+mutate:
+	@scripts/install-packages.sh build test
+	cmake --preset sanitize $(CMAKE_OPTIONS)
+	cmake --build build-sanitize --parallel $(JOBS) --target simulate
+	fuzz/MutateModels.py --runs $(MUTANTS) --jobs $(JOBS)
+
 format:
 	@scripts/install-packages.sh format
 	@clang-format-14 -i $(SOURCES)
@@ -71,4 +81,4 @@ check-format:
 	@clang-format-14 --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf build build-clang build-sanitize build-fuzz out
+	rm -rf build build-clang build-sanitize build-fuzz build-mutate out

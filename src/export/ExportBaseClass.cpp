@@ -73,6 +73,13 @@ ExportBase::ExportBase(std::string name) : name_(std::move(name)) {
     if (enabled_ && endTime_ - timeTolerance < 0) {
         msg::error("ExportBase:: Please specify a valid start and end time for " + name_);
     }
+    // Output times closer than the tolerance are one time, and at a start of -1e300 an
+    // interval is lost in rounding: either way the module would run for ever.
+    if (enabled_ && interval_ > 0 &&
+        (interval_ < timeTolerance || !(startTime_ + interval_ > startTime_))) {
+        msg::error("ExportBase: the output times of " + name_ + " do not advance from " +
+                   convertToString(startTime_) + " by the interval " + convertToString(interval_));
+    }
 }
 
 void ExportBase::readTimes(OstrelBase& block) {

@@ -1,6 +1,7 @@
 #include "export/TabledOutput.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "engine/Database.h"
@@ -118,6 +119,13 @@ void Table::visit(OstrelBase& object, Time t, int depth, std::string& path) {
 
 void Table::writeRow(std::string_view name, Time t, double value, const double* rate,
                      const Unit& unit, std::string_view path, bool padded) {
+    // A nan or inf is no result: the run stops rather than end as a success with it.
+    if (!std::isfinite(value) || (rate && !std::isfinite(*rate))) {
+        msg::error("generateTable: " + std::string(path) + "/" + std::string(name) + " has the " +
+                   (std::isfinite(value) ? "rate " + convertToString(*rate)
+                                         : "value " + convertToString(value)) +
+                   " at time " + convertToString(t));
+    }
     OutputFile& out = file();
     out << "\n\"" << name << '"';
     for (std::size_t width = name.size() + 1; padded && width < nameWidth; ++width) out << ' ';

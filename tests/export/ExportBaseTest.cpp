@@ -55,6 +55,20 @@ TEST_F(ExportBaseTest, RefusesAModuleThatIsOnButEndsAtTimeZero) {
     EXPECT_EQ(errorOf([] { Clocked("vtp"); }), "(no error)");
 }
 
+TEST_F(ExportBaseTest, RefusesOutputTimesThatDoNotAdvance) {
+    block("table", 0, 1, 1e-300);
+    EXPECT_ERROR(Clocked("table"),
+                 "ExportBase: the output times of table do not advance from 0 "
+                 "by the interval 1e-300");
+    // (A negative time would leave the key out.)
+    block("VTU", 1e300, 2e300, 1);
+    EXPECT_ERROR(Clocked("VTU"),
+                 "ExportBase: the output times of VTU do not advance from 1e+300 "
+                 "by the interval 1");
+    block("vtp", 0, 1, 1e-5);
+    EXPECT_EQ(errorOf([] { Clocked("vtp"); }), "(no error)");
+}
+
 TEST_F(ExportBaseTest, NeedsOutputParameters) {
     delete &parameters();
     EXPECT_ERROR(Clocked("table"), "Database::get: Object 'outputParameters' requested by ???");

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/Database.h"
 #include "export/ExportFixture.h"
 #include "export/TabledOutput.h"
@@ -95,6 +98,18 @@ TEST_F(TabledOutputTest, NeedsTheSearchingDepth) {
     delete settings_->getChildren().existing(Name("searchingDepth"));
     Table table;
     EXPECT_ERROR(table.initialize(), "Database::get: Object 'searchingDepth'");
+}
+
+TEST_F(TabledOutputTest, ANonFiniteValueOrRateStopsTheRunNamingTheObject) {
+    text(settings_, "requestedVariables", "leafArea");
+    number(&container("canopy", origin()), "leafArea", -std::numeric_limits<double>::infinity());
+    Table table;
+    table.initialize();
+    EXPECT_ERROR(table.run(1), "generateTable: //canopy/leafArea has the value -inf at time 1");
+    EXPECT_ERROR(table.writeLine("zone", 0.5, 1, std::nan(""), Unit("cm"), "/somewhere"),
+                 "generateTable: /somewhere/zone has the rate nan at time 0.5");
+    table.finalize();
+    EXPECT_EQ(fileText("tabled_output.tab"), header + "\n");
 }
 
 TEST_F(TabledOutputTest, FailsNamingTheFileWhenItCannotBeWritten) {

@@ -15,6 +15,8 @@
 namespace ostrel {
 namespace {
 
+constexpr int maxPlants = 1000000;  // in one field
+
 /// Half the number of spacings that fit on either side of the centre: (n - 1) / 2, truncated.
 /// An even count therefore plants n - 1, not n (kept as the model files expect it).
 int halfCount(int n) { return (n - 1) / 2; }
@@ -25,6 +27,7 @@ std::string corners(const Coordinate& c) {
 
 /// The planting scheme as read, with the spacings and counts along x and z.
 struct Scheme {
+    std::string path;       // of the planting scheme
     double sx = 0, sz = 0;  // cm
     int nx = 1, nz = 1;
     double plantingDepth = 0;  // cm, negative below the surface
@@ -56,6 +59,7 @@ private:
         Database& keys = planting.getChildren();
         const Unit cm("cm");
         Scheme s;
+        s.path = planting.getPath();
         double rowSpacing = 0, inRowSpacing = 0;
         keys.get(Name("rowSpacing"), cm).get(rowSpacing);
         keys.get(Name("inTheRowSpacing"), cm).get(inRowSpacing);
@@ -136,6 +140,12 @@ private:
         }
         const double hx = std::floor((high.x - c.x) / s.sx) * s.sx;
         const double hz = std::floor((high.z - c.z) / s.sz) * s.sz;
+        // A spacing of 1e-300 cm would never end the grid, or fill the memory first.
+        const double plants = (2 * hx / s.sx + 1) * (2 * hz / s.sz + 1);
+        if (!(plants <= maxPlants)) {
+            msg::error("FieldPlanting: the spacings in '" + s.path + "' put more than " +
+                       convertToString(maxPlants) + " plants in the soil box");
+        }
         int i = 0;
         for (double x = c.x - hx; x < c.x + hx + 0.5 * s.sx; x += s.sx) {
             ++i;

@@ -35,7 +35,10 @@ Ranges horizontalRanges(OstrelBase& any) {
 }
 
 std::size_t count(double range, double spacing) {
-    return static_cast<std::size_t>(std::floor(range / spacing)) + 1;
+    const double intervals = std::floor(range / spacing);
+    // Checked before the cast: a box of 1e30 cm would not fit the integer.
+    if (!(intervals < 4e9)) msg::error("Mesh: the soil grid has too many nodes");
+    return static_cast<std::size_t>(intervals) + 1;
 }
 
 soil::GridLayout layoutOf(OstrelBase& any) {

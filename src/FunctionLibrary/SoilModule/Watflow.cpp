@@ -66,6 +66,7 @@ Watflow::Watflow(OstrelDynamic* owner, const Mesh& m)
               grid_.z, alpha);
     readField(required(*owner, "environment/soil/water/vanGenuchten:n"), grid_.x, grid_.y, grid_.z,
               nVG);
+    soil::checkVanGenuchten(thR, thS, alpha, nVG);
     readField(required(*owner, "environment/soil/water/saturatedConductivity"), grid_.x, grid_.y,
               grid_.z, Ks);
     for (std::size_t i = 0; i < n; ++i) {

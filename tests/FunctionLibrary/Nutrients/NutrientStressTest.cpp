@@ -274,5 +274,26 @@ TEST_F(NutrientStressTest, FixationStartsAfterADay) {
     EXPECT_NEAR(fixation->valueAt(3), 0.25 * 8 * 2, 0.25 * 8 * 0.2 + 1e-9);
 }
 
+// Each organ's content is its concentration times the organ's dry weight, whichever name the
+// function is given by.
+TEST_F(NutrientStressTest, ShootContentsAreConcentrationTimesDryWeight) {
+    OstrelBase* shoot = plain(origin(), "shoot");
+    number(shoot, "stemDryWeight", 2, "g");
+    number(shoot, "leafDryWeight", 3, "g");
+    number(shoot, "shootDryWeight", 5, "g");
+    OstrelBase* nitrate = plain(shoot, "nitrate");
+    const struct {
+        const char* name;
+        double concentration, expected;  // umol/g, umol
+    } cases[] = {{"stemOptimal", 4, 8}, {"leafOptimal", 5, 15},    {"shootOptimal", 6, 30},
+                 {"stemMinimal", 1, 2}, {"leafMinimal", 0.5, 1.5}, {"shootMinimal", 2, 10}};
+    for (const auto& c : cases) {
+        const std::string content = std::string(c.name) + "NutrientContent";
+        number(nitrate, std::string(c.name) + "NutrientConcentration", c.concentration, "umol/g");
+        OstrelBase* made = computed(nitrate, content.c_str(), content.c_str(), "umol");
+        EXPECT_DOUBLE_EQ(made->valueAt(1), c.expected) << content;
+    }
+}
+
 }  // namespace
 }  // namespace ostrel

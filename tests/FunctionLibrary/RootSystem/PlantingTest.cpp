@@ -6,6 +6,7 @@
 
 #include "PlantFixture.h"
 #include "engine/Database.h"
+#include "engine/OstrelConstant.h"
 #include "support/Expect.h"
 
 namespace ostrel {
@@ -82,10 +83,19 @@ TEST_F(PlantingTest, AFieldIsAGridCentredInTheBoxWithDefaultCorners) {
     EXPECT_EQ(warningCount("Assuming z"), 1);
 }
 
-TEST_F(PlantingTest, ASpacingOfZeroIsRefused) {
+TEST_F(PlantingTest, ASpacingOfZeroOrOneThatPlantsMillionsIsRefused) {
     OstrelBase* field = scheme(0, 20, 1, 1, "z");
     EXPECT_ERROR(field->getChildren().getFirst(0),
                  "spacings in '/origin/environment/plantingScheme'");
+    delete field;
+    delete at(*origin(), "environment").getChildren().existing(Name("plantingScheme"));
+    // Within a given box, 1e-300 cm would plant for ever.
+    field = scheme(20, 1e-300, 3, 5, "z");
+    new OstrelConstant<Coordinate>(Name("minCorner"), dimensions_, Coordinate(-30, -40, -30), 0);
+    new OstrelConstant<Coordinate>(Name("maxCorner"), dimensions_, Coordinate(30, 0, 30), 0);
+    EXPECT_ERROR(field->getChildren().getFirst(0),
+                 "FieldPlanting: the spacings in '/origin/environment/plantingScheme' put more "
+                 "than 1000000 plants in the soil box");
 }
 
 TEST_F(PlantingTest, ASeedlingAsksThePrimaryRootsBranchListAtItsOwnStartNotAtPlanting) {

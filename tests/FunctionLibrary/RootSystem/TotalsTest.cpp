@@ -211,10 +211,21 @@ TEST_F(Totals, PlantTotalAddsRootSystemsLeavesAndStems) {
         const char* name;
         double expected;
     } cases[] = {{"plantLength", 2 + 1.5 + 30}, {"rootLength", 3.5}, {"shootLength", 30}};
-    for (const auto& c : cases) {
-        auto* total =
-            new OstrelDerivative<double>(Name(c.name), plant_, "plantTotal", Unit("cm"), 0);
-        EXPECT_DOUBLE_EQ(total->valueAt(2), c.expected) << c.name;
+    // The other names of the function are the same total: the owner's name decides.
+    const char* functions[] = {"plantTotal",
+                               "plantTotalRates",
+                               "plantTotalRootFraction",
+                               "plantTotalShootFraction",
+                               "plantTotalRatesRootFraction",
+                               "plantTotalRatesShootFraction",
+                               "plantTotalForNutrients"};
+    for (const char* function : functions) {
+        for (const auto& c : cases) {
+            auto* total =
+                new OstrelDerivative<double>(Name(c.name), plant_, function, Unit("cm"), 0);
+            EXPECT_DOUBLE_EQ(total->valueAt(2), c.expected) << function << " " << c.name;
+            delete total;
+        }
     }
     // Every name of the plant total makes the same total; none computes a fraction. Each
     // sums a plant of constants: root systems of 2 and 1.5 cm, leaves of 10 and stems of 20.
@@ -236,6 +247,26 @@ TEST_F(Totals, PlantTotalAddsRootSystemsLeavesAndStems) {
     auto* wrong =
         new OstrelDerivative<double>(Name("leafLength"), plant_, "plantTotal", Unit("cm"), 0);
     EXPECT_ERROR(wrong->valueAt(2), "PlantTotal: name should start with plant/shoot/root for");
+}
+
+TEST_F(Totals, TheCircumferenceIsPiTimesTheDiameter) {
+    OstrelBase* segment = plain(origin(), "segment");
+    number(segment, "rootDiameter", 0.25, "cm");
+    auto* circumference = new OstrelDerivative<double>(Name("rootCircumference"), segment,
+                                                       "rootCircumference", Unit("cm"), 0);
+    EXPECT_NEAR(circumference->valueAt(1), pi * 0.25, tolerance);
+}
+
+TEST_F(Totals, TheOtherNamesOfTheRootTotalsAreTheSameTotals) {
+    OstrelBase* primary = straightRoot(seed_, "primaryRoot", "primaryRoot", 0, {0, -1, 0});
+    delete primary->getChildren().existing(Name("rootLength"));
+    delete primary->getChildren().existing(Name("rootSystemLength"));
+    new OstrelDerivative<double>(Name("rootLength"), primary, "rootTotalRates", Unit("cm"), 0);
+    new OstrelDerivative<double>(Name("rootSystemLength"), primary, "rootSystemTotalRates",
+                                 Unit("cm"), 0);
+    // The root grows 1 cm a day.
+    EXPECT_NEAR(value(primary, "rootLength", 3), 3, tolerance * 3);
+    EXPECT_NEAR(value(primary, "rootSystemLength", 3), 3, tolerance * 3);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "FunctionLibrary/SoilModule/Mesh.h"
+#include "engine/Database.h"
 #include "engine/OstrelConstant.h"
 #include "math/SparseMatrix.h"
 #include "math/SparseSymmetricMatrix.h"
+#include "support/Expect.h"
 #include "support/TreeFixture.h"
 
 namespace ostrel {
@@ -16,10 +18,11 @@ namespace {
 class MeshTest : public TreeTest {
 protected:
     /// A box whose grid (widened by 1 cm sideways and below) has 5 x 6 x 7 nodes of 1 cm.
-    Mesh mesh() {
+    Mesh mesh(Coordinate low = Coordinate(-1, -5, -1.5, false),
+              Coordinate high = Coordinate(1, 0, 1.5, false)) {
         auto* dims = plain(plain(origin(), "environment"), "dimensions");
-        new OstrelConstant<Coordinate>(Name("minCorner"), dims, Coordinate(-1, -5, -1.5, false), 0);
-        new OstrelConstant<Coordinate>(Name("maxCorner"), dims, Coordinate(1, 0, 1.5, false), 0);
+        new OstrelConstant<Coordinate>(Name("minCorner"), dims, low, 0);
+        new OstrelConstant<Coordinate>(Name("maxCorner"), dims, high, 0);
         return Mesh(*origin());
     }
     /// A mesh of the box from minCorner to maxCorner at the given spacing, with or without a
@@ -40,6 +43,22 @@ protected:
         return count;
     }
 };
+
+TEST_F(MeshTest, RefusesABoxItCannotGrid) {
+    const struct {
+        Coordinate low, high;
+        const char* error;
+    } cases[] = {
+        {{-1, -5, -1}, {1e30, 0, 1}, "Mesh: the soil grid has too many nodes"},
+        {{-1, -1e300, -1}, {1, 0, 1}, "Mesh: the soil grid has too many nodes"},
+        {{-1, -5, -1}, {1e5, 0, 1e5}, "Mesh: the soil grid has too many nodes"},
+        {{1, -5, -1}, {-5, 0, 1}, "Mesh: environment/dimensions/minCorner lies beyond maxCorner"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_ERROR(mesh(c.low, c.high), c.error);
+        delete origin()->getChildren().existing(Name("environment"));
+    }
+}
 
 TEST_F(MeshTest, BothPatternOperationsGiveTheNeighboursOfTheTetrahedra) {
     const Mesh m = mesh();

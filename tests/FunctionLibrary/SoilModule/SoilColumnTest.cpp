@@ -77,6 +77,35 @@ TEST(SoilHydraulics, PlainVanGenuchtenCurves) {
     EXPECT_GT(hs, -1e-3);
 }
 
+TEST(SoilHydraulics, ParametersOutsideTheCurvesDomainAreRefused) {
+    const struct {
+        double residual, saturated, alpha, n;
+        const char* error;  // nullptr: accepted
+    } cases[] = {
+        {0, 1, 0.01, 2, nullptr},
+        {0.05, 0.4, 1e-6, 1.0001, nullptr},
+        {-1, 0.4, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {0.05, -1e300, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {0.4, 0.4, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {0.05, 1.2, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {NAN, 0.4, 0.01, 2, "0 <= residualWaterContent < saturatedWaterContent <= 1"},
+        {0.05, 0.4, 0, 2, "vanGenuchten:alpha > 0, not 0"},
+        {0.05, 0.4, 0.01, 1, "vanGenuchten:n > 1, not 1"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = errorOf([&] {
+            soil::checkVanGenuchten({0.05, c.residual}, {0.4, c.saturated}, {0.01, c.alpha},
+                                    {2, c.n});
+        });
+        if (!c.error) {
+            EXPECT_EQ(error, "(no error)");
+        } else {
+            EXPECT_THAT(error, testing::StartsWith("Soil: environment/soil/water needs "));
+            EXPECT_THAT(error, testing::HasSubstr(c.error));
+        }
+    }
+}
+
 TEST(SoilMineralisation, MatchesTheClosedFormOfDecay) {
     // With m = 0 the carbon decays as exp(-k t); nitrogen follows from the two C/N ratios.
     soil::MineralisationState s;

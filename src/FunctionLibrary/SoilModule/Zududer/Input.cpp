@@ -210,6 +210,7 @@ void matinquorvel(const Grid& g, Water& water, Material& material) {
     field(base + "saturatedWaterContent", m.x, m.y, m.z, thS);
     field(base + "vanGenuchten:alpha", m.x, m.y, m.z, alpha);
     field(base + "vanGenuchten:n", m.x, m.y, m.z, nVG);
+    soil::checkVanGenuchten(thR, thS, alpha, nVG);
     field(base + "saturatedConductivity", m.x, m.y, m.z, material.Ks);
     auto& w = water.w;
     for (std::size_t i = 0; i < m.numNodes; ++i) {

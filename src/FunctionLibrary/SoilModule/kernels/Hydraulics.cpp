@@ -1,6 +1,10 @@
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
 
 #include <algorithm>
+#include <string>
+
+#include "tools/Messages.h"
+#include "tools/Text.h"
 
 namespace ostrel::soil {
 namespace {
@@ -64,6 +68,24 @@ double headAtSaturation(double qe, const VanGenuchtenParameters& p) {
     const double qee =
         std::min(std::max(qe * (p.thetaS - p.thetaA) / (p.thetaM - p.thetaA), qemm), almostOne);
     return std::max(-(1 / p.alpha) * std::pow(std::pow(qee, -1 / d.m) - 1, 1 / p.n), -1e37);
+}
+
+void checkVanGenuchten(const std::vector<double>& residual, const std::vector<double>& saturated,
+                       const std::vector<double>& alpha, const std::vector<double>& n) {
+    const std::string where = "Soil: environment/soil/water needs ";
+    for (std::size_t i = 0; i < residual.size() && i < saturated.size(); ++i) {
+        if (!(0 <= residual[i] && residual[i] < saturated[i] && saturated[i] <= 1)) {
+            msg::error(where + "0 <= residualWaterContent < saturatedWaterContent <= 1 at every " +
+                       "soil node, not " + convertToString(residual[i]) + " and " +
+                       convertToString(saturated[i]));
+        }
+    }
+    for (const double a : alpha) {
+        if (!(a > 0)) msg::error(where + "vanGenuchten:alpha > 0, not " + convertToString(a));
+    }
+    for (const double value : n) {
+        if (!(value > 1)) msg::error(where + "vanGenuchten:n > 1, not " + convertToString(value));
+    }
 }
 
 }  // namespace ostrel::soil

@@ -23,4 +23,9 @@ double conductivity(double h, const VanGenuchtenParameters& p);
 double capacity(double h, const VanGenuchtenParameters& p);
 double headAtSaturation(double relativeSaturation, const VanGenuchtenParameters& p);
 
+/// Ends the run unless 0 <= residual < saturated <= 1, alpha > 0 and n > 1 at every node: outside
+/// that the curves are not defined, or give water contents that no time step can follow.
+void checkVanGenuchten(const std::vector<double>& residual, const std::vector<double>& saturated,
+                       const std::vector<double>& alpha, const std::vector<double>& n);
+
 }  // namespace ostrel::soil
