@@ -18,6 +18,10 @@ Zududer& running() {
 
 RoutineLayer& runningLayer() { return *running().layer(); }
 
+Sink* Sink::getSinkPointer() {
+    return ZududerSimulator ? ZududerSimulator->existingSink() : nullptr;
+}
+
 void betdis_c(RoutineLayer& l, double t0, double t1) {
     if (!(t1 > t0)) {
         msg::warning("Betdis_C:: not setting sink at time t=" + convertToString(t0), 0);

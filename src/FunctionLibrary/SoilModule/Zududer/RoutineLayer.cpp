@@ -8,6 +8,7 @@
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "FunctionLibrary/SoilModule/Zududer/Forwarders.h"
+#include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/Outputs.h"
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
 #include "FunctionLibrary/SoilModule/kernels/SoilVTK.h"
@@ -146,7 +147,7 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
                 "NO3 content (umol/cm3), Mineralization (umol/cm3), caSink (umol/cm3), "
                 "wSink(cm3/cm3) per soil layer \n\n";
     if (c.printvtu) {
-        SoilVTK::openPVD();
+        outvtk_construct();
         outvtk_new(l, 0);
     }
     subreg(l, 0, 0, w.thOld);
@@ -221,7 +222,7 @@ void RoutineLayer::vuzi3z(double& time, double& dt, int mode) {
             return;
         case 2: {
             open = false;
-            if (clock.printvtu) SoilVTK::closePVD();
+            if (clock.printvtu) outvtk_destruct();
             Balance& b = balance;
             for (auto* f : {&b.runInf, &b.vMean, &b.aLevel, &b.solute, &b.hMean, &b.cumQ,
                             &b.balance, &b.aConc, &boundary.trace})

@@ -73,6 +73,7 @@ public:
     double soilTime() const { return time_; }
     /// The matching of root positions to the layer's nodes, made at first need.
     zududer::Sink& sink();
+    zududer::Sink* existingSink() { return sink_.get(); }
 
     // The walk over the root nodes alive at t (CouplingWalk.cpp). Each call gives the next node's
     // position in the grid's axis order (x, plant z, plant y); `done` once none is left, which
