@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
+#include <sstream>
 #include <valarray>
 #include <vector>
 
 #include "FunctionLibrary/SoilModule/Zududer/Forwarders.h"
+#include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
+#include "FunctionLibrary/SoilModule/Zududer/Sink.h"
 #include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
 #include "engine/Database.h"
@@ -433,6 +437,106 @@ TEST_F(ZududerNamed, TheCouplingsSoluteNamesGiveTheLayersResults) {
     clock.tprint = 1.0;
     clock.dtmaxc = 1e30;
     EXPECT_NEAR(model().getSoilTimeStep(5), 0.07, 1e-12);
+}
+
+TEST_F(ZududerNamed, TheLayersOwnNamesGiveItsGeometryBoundaryAndFunctions) {
+    EXPECT_EQ(zududer::Sink::getSinkPointer(), nullptr);
+    build();
+    runTo(0.01);
+    auto& l = layer();
+    auto& g = l.grid;
+    const auto& m = g.mesh;
+    const auto& L = m.layout;
+    EXPECT_EQ(zududer::Sink::getSinkPointer(), &model().sink());
+
+    // Elements and subelements from 1: the five tetrahedra of a cell fill it, and any
+    // subelement beyond 4 is the fifth, the central one of twice the volume.
+    const double cell = L.dx * L.dy * L.dz;
+    for (std::int64_t e : {std::int64_t{1}, static_cast<std::int64_t>(m.numCells)}) {
+        double volume = 0;
+        for (std::int64_t sub = 1; sub <= 5; ++sub) {
+            std::int32_t i = 0, j = 0, k = 0, n = 0;
+            double wi = 0, wj = 0, wk = 0, wl = 0, fraction = 0;
+            zududer::elem(e, sub, g, i, j, k, n, wi, wj, wk, wl, fraction);
+            std::array<double, 4> b{}, c{}, d{};
+            zududer::determinant(e, sub, g, b, c, d);
+            const auto at = [](std::int32_t node) { return static_cast<std::size_t>(node - 1); };
+            const double det = b[3] * (m.x[at(n)] - m.x[at(i)]) + c[3] * (m.y[at(n)] - m.y[at(i)]) +
+                               d[3] * (m.z[at(n)] - m.z[at(i)]);
+            EXPECT_NEAR(det / 6, fraction * cell, 1e-12) << e << " " << sub;
+            EXPECT_NEAR(fraction, sub == 5 ? 1.0 / 3 : 1.0 / 6, 1e-15);
+            EXPECT_NEAR(wi + wj + wk + wl, 1, 1e-15);
+            volume += det / 6;
+        }
+        EXPECT_NEAR(volume, cell, 1e-12);
+        std::int32_t i5 = 0, i9 = 0, j = 0, k = 0, n = 0;
+        double w = 0, f5 = 0, f9 = 0;
+        zududer::elem(e, 5, g, i5, j, k, n, w, w, w, w, f5);
+        zududer::elem(e, 9, g, i9, j, k, n, w, w, w, w, f9);
+        EXPECT_EQ(i9, i5);
+        EXPECT_EQ(f9, f5);
+    }
+    // A subelement outside 1 to 5 leaves the vectors and only scales them.
+    std::array<double, 4> b{1, 1, 1, 1}, c{1, 1, 1, 1}, d{1, 1, 1, 1};
+    zududer::determinant(1, 0, g, b, c, d);
+    EXPECT_EQ(b[2], L.dy * L.dz);
+    EXPECT_EQ(c[2], L.dx * L.dz);
+    EXPECT_EQ(d[2], L.dx * L.dy);
+
+    // Boundary widths: the top and the bottom each cover the surface, which is the box's area.
+    const double area = zududer::geomin(g, l.water.w.kode);
+    EXPECT_NEAR(area, (L.nx - 1.0) * L.dx * ((L.ny - 1.0) * L.dy), 1e-12);
+    EXPECT_NEAR(g.swidth[3], area, 1e-12);
+    EXPECT_NEAR(g.swidth[2], area, 1e-12);
+    EXPECT_EQ(g.swidth[0], 0);
+
+    // The per-step boundary scales evaporation by the newest contents.
+    auto& w = l.water.w;
+    std::fill(w.thOld.begin(), w.thOld.end(), 0.39);
+    std::fill(w.thNew.begin(), w.thNew.end(), 0.2);
+    zududer::setatmquorvel(0.01, g, l.water, l.boundary);
+    const double s = zududer::getscaling(l.boundary, 0.2);
+    ASSERT_LT(s, 0.9);
+    for (std::size_t e = 0; e < m.boundaryNodes.size(); ++e) {
+        const std::size_t node = m.boundaryNodes[e];
+        if (w.kode[node] != -4) continue;
+        EXPECT_NEAR(w.Q[node], -m.width[e] * s * 0.5, 1e-12);
+    }
+
+    // Fixed heads: a node of positive code keeps its head through a diagonal of 1e31.
+    const std::size_t fixed = m.numNodes / 2;
+    w.kode[fixed] = 1;
+    w.hNew[fixed] = -33;
+    zududer::dirich(l.water);
+    const auto& p = l.water.pattern;
+    EXPECT_EQ(l.water.a[p.at(fixed, p.iadd[fixed])], 1e31);
+    EXPECT_EQ(w.rhs[fixed], -33e31);
+    w.kode[fixed] = 0;
+
+    // Hydraulic functions of a node with theta_r 0.05, theta_s 0.4, alpha 0.01, n 2, Ks 10.
+    const soil::VanGenuchtenParameters vg{0.05, 0.4, 0.4, 0.4, 0.01, 2, 10, 10};
+    EXPECT_DOUBLE_EQ(zududer::fq(0, vg), 0.4);
+    EXPECT_EQ(zududer::fc(0, vg), 0);
+    EXPECT_DOUBLE_EQ(zududer::fq(-100, vg), 0.05 + 0.35 * std::pow(2.0, -0.5));
+    EXPECT_NEAR(zududer::fq(zududer::fh(0.5, vg), vg), 0.05 + 0.35 * 0.5, 1e-9);
+    EXPECT_DOUBLE_EQ(zududer::fqh(-300, -0.1687, -0.02674), 0.1687 * std::exp(-0.02674 * 300));
+
+    // Mineralisation's moisture: none when wet, full between 0.33 and 0.85 m of suction, then
+    // falling with the log of the suction.
+    std::vector<double> factor;
+    zududer::soilmoistureeffectsonmineralisation({-5, -50, -200}, factor);
+    ASSERT_EQ(factor.size(), 3u);
+    EXPECT_EQ(factor[0], 0);
+    EXPECT_EQ(factor[1], 1);
+    EXPECT_NEAR(factor[2], 0.97 - 0.118 * std::log(2.0), 1e-15);
+
+    // The field collection opens and closes as a whole file.
+    zududer::outvtk_construct();
+    zududer::outvtk_destruct();
+    std::ifstream in("fem.pvd");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("</VTKFile>"), std::string::npos) << text.str();
 }
 
 }  // namespace
