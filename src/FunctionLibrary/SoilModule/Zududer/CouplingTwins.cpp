@@ -3,8 +3,19 @@
 #include "FunctionLibrary/SoilModule/Zududer/SoluteRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
 #include "engine/OstrelTable.h"
+#include "tools/Messages.h"
 
 namespace ostrel {
+
+namespace {
+
+/// The layer of a coupling that has started it; asking one that has not is an error.
+zududer::RoutineLayer& started(zududer::RoutineLayer* l) {
+    if (!l) msg::error("Zududer: programming error: grid not instantiated yet");
+    return *l;
+}
+
+}  // namespace
 
 void Zududer::velocities(const zududer::Grid& g, const std::vector<double>& h,
                          const std::vector<double>& K, soil::TransportCoefficients& c) {
@@ -43,7 +54,7 @@ void Zududer::cbound_condition(const zududer::Grid& g, const zududer::Water& w,
 void Zududer::reset_sparse(zududer::Solute& s) { s.A.zeroValues(); }
 
 void Zududer::solute_transport(int mode) {
-    zududer::RoutineLayer& l = *layer_;
+    zududer::RoutineLayer& l = started(layer_.get());
     if (mode == 0) {
         setchem(l.grid, l.solute);
         ch_init(l.grid, l.water, l.solute, l.clock.dt);
@@ -53,22 +64,23 @@ void Zududer::solute_transport(int mode) {
 }
 
 void Zududer::set_atmosphere(double t) {
-    zududer::RoutineLayer& l = *layer_;
+    zududer::RoutineLayer& l = started(layer_.get());
     zududer::set_atmosphere(t, l.grid, l.water, l.boundary, true);
 }
 
 double Zududer::getscaling(double theta) const {
-    return zududer::getscaling(layer_->boundary, theta);
+    return zududer::getscaling(started(layer_.get()).boundary, theta);
 }
 
 double Zududer::getSoilTimeStep(std::int32_t iter) {
     bool wallIgnored = false;
     // The count is read as the layer stores it: its low 32 bits.
-    return zududer::getsoiltimestep(layer_->clock, static_cast<std::uint32_t>(iter), wallIgnored);
+    return zududer::getsoiltimestep(started(layer_.get()).clock, static_cast<std::uint32_t>(iter),
+                                    wallIgnored);
 }
 
 void Zududer::set_material_d(bool explicitMode) {
-    zududer::setmatd(layer_->water, explicitMode, true);
+    zududer::setmatd(started(layer_.get()).water, explicitMode, true);
 }
 
 void Zududer::setD95Solute(double t, double value) {
