@@ -45,13 +45,13 @@ double fk(double h, const soil::VanGenuchtenParameters& p, bool replaceOnlyBelow
     return k >= tiny ? k : tiny;
 }
 
-void setmatd(Water& water, bool explicitMode) {
+void setmatd(Water& water, bool explicitMode, bool coupling) {
     // The head, conductivity and content scalings of the layer are 1 at every node.
     auto& w = water.w;
     const std::size_t n = w.hNew.size();
     for (std::size_t i = 0; i < n; ++i) {
         const double hK = explicitMode ? w.hTemp[i] : 0.9 * w.hNew[i] + 0.1 * w.hTemp[i];
-        w.con[i] = fk(hK, w.soil[i]);
+        w.con[i] = fk(hK, w.soil[i], coupling);
         const double hC = explicitMode ? w.hOld[i] : w.hNew[i];
         w.cap[i] = soil::capacity(hC, w.soil[i]);
         // Scaled about the content at the lowest head, as the layer always scales it.

@@ -6,6 +6,7 @@
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "FunctionLibrary/SoilModule/Zududer/Fortran.h"
+#include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 #include "FunctionLibrary/SoilModule/Zududer/TreeAccess.h"
 #include "engine/OstrelBase.h"
@@ -107,7 +108,7 @@ void nodeState(Grid& g, Water& water, Solute& s) {
     s.nutrient = text("simulationControls/VUZI3Z/nutrientToSimulate");
     field("environment/soil/" + s.nutrient + "/concentration", m.x, m.y, m.z, s.conc);
     water.w.kode = m.initialCodes();
-    g.swidth = m.widthTotals(water.w.kode);
+    geomin(g, water.w.kode);
 }
 
 /// 1 outside the pot of radius R around x = 0, z = 0, 0 inside; -1 everywhere without a pot.

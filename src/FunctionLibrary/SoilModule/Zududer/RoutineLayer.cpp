@@ -1,11 +1,14 @@
 // The driver of the routine layer: start-up, one step, close.
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
+
 #include "FunctionLibrary/SoilModule/Zududer/TreeAccess.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
+#include "FunctionLibrary/SoilModule/Zududer/Forwarders.h"
+#include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/Outputs.h"
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
 #include "FunctionLibrary/SoilModule/kernels/SoilVTK.h"
@@ -130,10 +133,9 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
     dt = c.dt = getsoiltimestep(c, l.water.iter, wallIgnored);
     c.t = time + dt;
 
-    msg::warning("Betdis_C:: not setting sink at time t=" + std::string("0"), 0);
-    l.roots.pushRootSurfaceValues(time, l.solute.conc, w.hOld, w.thOld);
-    l.roots.setWaterSink(time, c.t, l.grid.mesh.nodeVolume, l.sinks.sink);
-    l.roots.setSoluteSink(time, c.t, l.solute.conc, l.grid.mesh.nodeVolume, l.sinks.csink);
+    betdis_c(l, 0, 0);  // warns in every run: the matching starts on an empty interval
+    setrootsurfacevalues_c(l, time, l.solute.conc, w.hOld, w.thOld);
+    betdis_c(l, time, c.t);
 
     solute(0, l.grid, l.water, l.boundary, l.sinks, l.solute, dt);
     c.dtmaxc = l.solute.coeffs.dtMaxC;
@@ -145,7 +147,7 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
                 "NO3 content (umol/cm3), Mineralization (umol/cm3), caSink (umol/cm3), "
                 "wSink(cm3/cm3) per soil layer \n\n";
     if (c.printvtu) {
-        SoilVTK::openPVD();
+        outvtk_construct();
         outvtk_new(l, 0);
     }
     subreg(l, 0, 0, w.thOld);
@@ -156,12 +158,11 @@ void step(RoutineLayer& l, double& time, double& dt) {
     Clock& c = l.clock;
     auto& w = l.water.w;
     c.time = time;
-    l.roots.pushRootSurfaceValues(time, l.solute.conc, w.hOld, w.thOld);
+    setrootsurfacevalues_c(l, time, l.solute.conc, w.hOld, w.thOld);
     bool wallIgnored = false;
     c.dt = getsoiltimestep(c, l.water.iter, wallIgnored);
     c.t = time + c.dt;
-    l.roots.setWaterSink(time, c.t, l.grid.mesh.nodeVolume, l.sinks.sink);
-    l.roots.setSoluteSink(time, c.t, l.solute.conc, l.grid.mesh.nodeVolume, l.sinks.csink);
+    betdis_c(l, time, c.t);
     soil::requireFinite(l.sinks.sink, "the water sink of the roots");
     soil::requireFinite(l.sinks.csink, "the solute sink of the roots");
     watflow(l.grid, l.water, l.boundary, c, l.sinks, l.balance.runInf.get());
@@ -200,7 +201,7 @@ void step(RoutineLayer& l, double& time, double& dt) {
     }
     // A print time that a step passed without ending on it is not waited for.
     while (c.tprint < c.t - 0.001 * c.dt) c.tprint += c.pdt;
-    l.roots.pushRootSurfaceValues(c.t, l.solute.conc, w.hNew, w.thNew);
+    setrootsurfacevalues_c(l, c.t, l.solute.conc, w.hNew, w.thNew);
     time = c.t;
     c.time = c.t;
     dt = c.dt;
@@ -221,7 +222,7 @@ void RoutineLayer::vuzi3z(double& time, double& dt, int mode) {
             return;
         case 2: {
             open = false;
-            if (clock.printvtu) SoilVTK::closePVD();
+            if (clock.printvtu) outvtk_destruct();
             Balance& b = balance;
             for (auto* f : {&b.runInf, &b.vMean, &b.aLevel, &b.solute, &b.hMean, &b.cumQ,
                             &b.balance, &b.aConc, &boundary.trace})

@@ -162,7 +162,9 @@ void matinquorvel(const Grid& g, Water& w, Material& m);
 /// The layer's conductivity (cm/day) at head h; `replaceOnlyBelowZero` gives the coupling
 /// class's twin, which keeps a Mualem term that rounds to exactly 0.
 double fk(double h, const soil::VanGenuchtenParameters& p, bool replaceOnlyBelowZero = false);
-void setmatd(Water& w, bool explicitMode);
+/// Conductivity, capacity and water content of every node; `coupling` takes the coupling class's
+/// conductivity twin.
+void setmatd(Water& w, bool explicitMode, bool coupling = false);
 void set_atmosphere(double t, const Grid& g, Water& w, Boundary& b, bool startUp);
 double getscaling(const Boundary& b, double theta);
 double getsoiltimestep(Clock& c, std::uint64_t iter, bool& wallIgnored);

@@ -18,6 +18,8 @@ public:
     void matchNodes(const Coordinate& p, std::vector<long>& indexes, std::vector<double>& weights,
                     double& sum) const;
     std::size_t nodeCount() const { return count_; }
+    /// The running coupling's matching, or none before it is made.
+    static Sink* getSinkPointer();
     int matchingMode = 1;
 
 private:

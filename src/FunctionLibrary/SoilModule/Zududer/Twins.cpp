@@ -2,6 +2,7 @@
 // reads the same soil kernels that the routines use.
 #include <cmath>
 
+#include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
 
@@ -46,16 +47,14 @@ double Zududer::calc_fk(double h, const soil::VanGenuchtenParameters& p) {
     return zududer::fk(h, p, true);
 }
 double Zududer::calc_fc(double h, const soil::VanGenuchtenParameters& p) {
-    return soil::capacity(h, p);
+    return zududer::fc(h, p);
 }
 double Zududer::calc_fq(double h, const soil::VanGenuchtenParameters& p) {
-    return soil::waterContent(h, p);
+    return zududer::fq(h, p);
 }
 double Zududer::calc_fh(double relativeSaturation, const soil::VanGenuchtenParameters& p) {
-    return soil::headAtSaturation(relativeSaturation, p);
+    return zududer::fh(relativeSaturation, p);
 }
-double Zududer::calc_Fqh(double gwl, double aqh, double bqh) {
-    return -aqh * std::exp(bqh * std::abs(gwl));
-}
+double Zududer::calc_Fqh(double gwl, double aqh, double bqh) { return zududer::fqh(gwl, aqh, bqh); }
 
 }  // namespace ostrel

@@ -97,7 +97,7 @@ struct SymmetricStep {
     const SinkTerms& sinks;
     std::vector<double> start;
 
-    void material(bool explicitMode) { setmatd(water, explicitMode); }
+    void material(bool explicitMode) { setmatd(water, explicitMode, true); }
     void assemble(std::uint64_t iter) { reset_system(g, water, SSM, sinks, c.dt, iter, start); }
     // The coupling class's own boundary update: the start-up inputs and the start contents.
     void atmosphere() { set_atmosphere(c.t, g, water, b, true); }

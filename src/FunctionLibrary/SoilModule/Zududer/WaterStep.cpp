@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
+#include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 #include "FunctionLibrary/SoilModule/kernels/StepRule.h"
 #include "engine/OstrelTimeDriven.h"
@@ -165,16 +166,9 @@ struct PicardStep {
 
     void material(bool explicitMode) { setmatd(water, explicitMode); }
     void assemble(std::uint64_t iter) { reset(g, water, sinks, c.dt, iter); }
-    void atmosphere() { set_atmosphere(c.t, g, water, b, false); }
+    void atmosphere() { setatmquorvel(c.t, g, water, b); }
     void shift(bool explicitMode) { zududer::shift(g, water, b, explicitMode); }
-    void fixHeads() {
-        auto& w = water.w;
-        for (std::size_t i = 0; i < w.kode.size(); ++i) {
-            if (w.kode[i] <= 0) continue;
-            water.a[water.pattern.at(i, water.pattern.iadd[i])] = 1e31;
-            w.rhs[i] = 1e31 * w.hNew[i];
-        }
-    }
+    void fixHeads() { dirich(water); }
     void solve() {
         auto& w = water.w;
         ilu(water.pattern, water.a, water.a1);
@@ -204,7 +198,7 @@ void watflow(Grid& g, Water& water, Boundary& b, Clock& c, const SinkTerms& sink
     water.iter = soil::picardLoop(step, water.maxit, water.itcum);
     bookFixedHeadFluxes(g, water, c.dt);
     // The boundary of the next step: it is not what this step solved with.
-    set_atmosphere(c.t, g, water, b, false);
+    setatmquorvel(c.t, g, water, b);
     if (water.iter > 20)
         msg::warning("Zududer::watflow: needing more than 20 iterations to solve problem", 0);
 }

@@ -292,10 +292,10 @@ void Zududer::pushRootSurfaceValues(double t, const std::vector<double>& conc,
 
 void Zududer::setBalanceTables(double t, double d90, double nonRootedFraction,
                                double nonRootedSolute, double leachingRisk) {
-    if (d90_) d90_->set(t, d90);
-    if (nonRooted_) nonRooted_->set(t, nonRootedFraction);
-    if (nonRootedSolute_) nonRootedSolute_->set(t, nonRootedSolute);
-    if (leachingRisk_) leachingRisk_->set(t, leachingRisk);
+    setnumberofnonrootedfemnodes(t, nonRootedFraction);
+    setsolinnonrootedfemnodes(t, nonRootedSolute);
+    setleachingrisk(t, leachingRisk);
+    setD95Solute(t, d90);
 }
 
 namespace {

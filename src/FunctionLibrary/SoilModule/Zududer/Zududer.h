@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 #include "FunctionLibrary/SoilModule/Zududer/Sink.h"
+#include "FunctionLibrary/SoilModule/Zududer/SoluteRoutines.h"
 #include "engine/BaseClasses.h"
 #include "math/SparseSymmetricMatrix.h"
 
@@ -69,6 +71,56 @@ public:
     /// The symmetric water matrix of the second water-flow path; empty unless that path runs.
     SparseSymmetricMatrix& ssm() { return SSM_; }
     double soilTime() const { return time_; }
+    /// The matching of root positions to the layer's nodes, made at first need.
+    zududer::Sink& sink();
+    zududer::Sink* existingSink() { return sink_.get(); }
+
+    // The walk over the root nodes alive at t (CouplingWalk.cpp). Each call gives the next node's
+    // position in the grid's axis order (x, plant z, plant y); `done` once none is left, which
+    // ends the walk. A call at another time than the walk's is a run-ending error.
+    void getrootsegments(double t, double& x, double& y, double& z, bool& done);
+    /// The present node's water uptake rate at t (cm3/day) and its inner tension (cm).
+    void getRootSegmentWaterUptake(double t, double& uptake, double& tension);
+    /// The present node's mean nutrient uptake rate over t0..t1 (umol/day) and its Cmin at t0.
+    void getRootSegmentNutrientUptake(double t0, double t1, double& uptake, double& cmin);
+    void setRootSurfaceHydraulicHead(double t, double h);
+    void setRootSurfaceVolumetricWaterContent(double t, double theta);
+    void setRootSurfaceConcentration(double t, double c);
+
+    // The coupling's own names for routines of the layer (CouplingTwins.cpp); each calls the
+    // routine that gives the same results.
+    static void velocities(const zududer::Grid& g, const std::vector<double>& h,
+                           const std::vector<double>& K, soil::TransportCoefficients& c);
+    static void dispersion_coeff(const std::vector<double>& theta,
+                                 const std::vector<double>& thetaS, const soil::SoluteSoil& soil,
+                                 double dt, const soil::TransportSettings& s,
+                                 soil::TransportCoefficients& c);
+    static void peclet_courant(const zududer::Grid& g, const std::vector<double>& theta,
+                               const soil::SoluteSoil& soil, double dt,
+                               const soil::TransportSettings& s, soil::TransportCoefficients& c);
+    static void upstream_weighing_factors(const zududer::Grid& g, soil::TransportCoefficients& c);
+    static void ch_init(const zududer::Grid& g, const zududer::Water& w, zududer::Solute& s,
+                        double dt);
+    static void setchem(const zududer::Grid& g, zududer::Solute& s);
+    static void cbound_condition(const zududer::Grid& g, const zududer::Water& w,
+                                 const zududer::Boundary& b, zududer::Solute& s,
+                                 zududer::SoluteBoundaryTerms& out);
+    /// Every stored entry of the solute matrix set to 0, its pattern kept.
+    static void reset_sparse(zududer::Solute& s);
+    /// Mode 0: the solute parameters and start-up coefficients; any other: one transport step.
+    void solute_transport(int mode);
+    /// The start-up atmospheric boundary at t.
+    void set_atmosphere(double t);
+    /// Evaporation scaling at water content theta.
+    double getscaling(double theta) const;
+    /// The next step length (day) by the layer's step rule.
+    double getSoilTimeStep(std::int32_t iter);
+    /// Conductivity, capacity and water content of every node with the coupling's own twins.
+    void set_material_d(bool explicitMode);
+    void setD95Solute(double t, double value);
+    void setnumberofnonrootedfemnodes(double t, double value);
+    void setsolinnonrootedfemnodes(double t, double value);
+    void setleachingrisk(double t, double value);
 
 private:
     struct RootNode {
@@ -82,7 +134,7 @@ private:
     };
     void initializeRoutineLayer();
     void registerNode(OstrelBase& node, Time t);
-    zududer::Sink& sink();
+    OstrelBase& walkNode(const char* caller) const;
     /// The stored match of a node, or for a tip its match now.
     void match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
                std::vector<double>& weights, double& sum);
@@ -100,6 +152,10 @@ private:
     double time_ = 0, dt_ = 0;
     std::vector<long> indexes_;
     std::vector<double> weights_;
+    std::unique_ptr<std::multimap<Coordinate, OstrelBase*>> walk_;
+    std::multimap<Coordinate, OstrelBase*>::const_iterator walkAt_;
+    bool walkStarted_ = false;
+    double walkTime_ = -1;  // day
 };
 
 /// The one coupling that runs the routine layer, or none.
