@@ -191,14 +191,14 @@ namespace {
 /// what the soil booked at the end of its previous step, not from a fresh reading at t0: a value
 /// read as an estimate may since have been recomputed, and a fresh start would lose (or book
 /// twice) the difference. A node booked for the first time books all it took since it was made,
-/// also when it was registered a step or more after its birth. A repeated call for the same step
-/// books the same amount.
+/// also when it was registered a step or more after its birth. A step taken again from the same
+/// start (a repeated call, or a retry with another end) starts where the first try started.
 double uptakeRate(OstrelBase& cumulative, Zududer::Booking& booked, double t0, double t1) {
     const double end = cumulative.valueAt(t1);
     double start = 0;
     if (booked.t1 < 0) {
         start = cumulative.valueAt(cumulative.getStartTime());
-    } else if (booked.t0 == t0 && booked.t1 == t1) {
+    } else if (booked.t0 == t0) {
         start = booked.start;
     } else if (booked.t1 == t0) {
         start = booked.end;
