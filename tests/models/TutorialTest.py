@@ -20,7 +20,7 @@ NETWORK_NOTES = ("using same matrix", "WaterUptakeDoussanModel: Ignoring node wi
                  "ActualTranspiration: simulating drought")
 COUPLED_NOTES = NETWORK_NOTES + (
     "Betdis_C:: not setting sink at time t=0", "Database::storePosition: registering element",
-    "MichaelisMenten: no roothairs found", "RootDataPoints: refusing to create points",
+    "RootDataPoints: refusing to create points",
     "RootSegmentLength: length based on estimated code", "SetAtmQuorvel: using interception",
     "Zududer: No table for", "set_atmosphere: using", "VTU::addData: Data is not simulated")
 

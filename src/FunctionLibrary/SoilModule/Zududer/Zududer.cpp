@@ -187,9 +187,25 @@ void Zududer::match(const RootNode& node, Time t, OstrelBase& tip, std::vector<l
 
 namespace {
 
-double uptakeRate(OstrelBase& cumulative, double t0, double t1) {
+/// The mean rate of a node's cumulative uptake over the soil step t0..t1. The step starts from
+/// what the soil booked at the end of its previous step, not from a fresh reading at t0: a value
+/// read as an estimate may since have been recomputed, and a fresh start would lose (or book
+/// twice) the difference. A node booked for the first time books all it took since it was made,
+/// also when it was registered a step or more after its birth. A step taken again from the same
+/// start (a repeated call, or a retry with another end) starts where the first try started.
+double uptakeRate(OstrelBase& cumulative, Zududer::Booking& booked, double t0, double t1) {
     const double end = cumulative.valueAt(t1);
-    const double start = cumulative.valueAt(t0);
+    double start = 0;
+    if (booked.t1 < 0) {
+        start = cumulative.valueAt(cumulative.getStartTime());
+    } else if (booked.t0 == t0) {
+        start = booked.start;
+    } else if (booked.t1 == t0) {
+        start = booked.end;
+    } else {
+        start = cumulative.valueAt(t0);
+    }
+    booked = {t0, start, t1, end};
     const double rate = (end - start) / (t1 - t0);
     if (!std::isfinite(rate))
         msg::error("Zududer: the uptake of '" + cumulative.getPath() +
@@ -210,7 +226,7 @@ void Zududer::setWaterSink(double t0, double t1, const std::vector<double>& volu
         OstrelBase& uptake = *nodes_[i].waterUptake;
         if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
         // Negative uptake makes no sink: kept as the coupling has always done.
-        const double rate = uptakeRate(uptake, t0, t1);
+        const double rate = uptakeRate(uptake, nodes_[i].water, t0, t1);
         if (rate < 1e-15) continue;
         match(nodes_[i], t0, *uptake.getParent(), indexes_, weights_, sum);
         if (indexes_[0] == -1) continue;
@@ -234,7 +250,7 @@ void Zududer::setSoluteSink(double t0, double t1, const std::vector<double>& con
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         OstrelBase& uptake = *nodes_[i].nutrientUptake;
         if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
-        const double rate = uptakeRate(uptake, t0, t1);
+        const double rate = uptakeRate(uptake, nodes_[i].nutrient, t0, t1);
         if (rate < 1e-15) continue;
         match(nodes_[i], t0, *uptake.getParent()->getParent(), indexes_, weights_, sum);
         if (indexes_[0] == -1) continue;

@@ -121,6 +121,11 @@ public:
     void setnumberofnonrootedfemnodes(double t, double value);
     void setsolinnonrootedfemnodes(double t, double value);
     void setleachingrisk(double t, double value);
+    /// What the soil last took from one of a node's cumulative uptakes: the values it read at
+    /// the start and end of that step. t1 < 0 while nothing is booked.
+    struct Booking {
+        double t0 = -1, start = 0, t1 = -1, end = 0;
+    };
 
 private:
     struct RootNode {
@@ -131,6 +136,7 @@ private:
         OstrelTable<double>* theta;
         std::vector<long> indexes;    // {-1} unmatched, {-2} a tip
         std::vector<double> weights;  // for a tip: its root's position
+        Booking water, nutrient;
     };
     void initializeRoutineLayer();
     void registerNode(OstrelBase& node, Time t);

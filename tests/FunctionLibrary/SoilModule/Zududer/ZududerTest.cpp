@@ -55,6 +55,19 @@ private:
     double rate_;
 };
 
+/// A cumulative uptake that grows at a fixed rate from its own start time.
+class CumulativeFrom final : public OstrelBase {
+public:
+    CumulativeFrom(Name name, OstrelBase* parent, double rate, Time start)
+        : OstrelBase(name, parent, Unit("na"), start), rate_(rate), start_(start) {}
+    using OstrelBase::get;
+    void get(Time t, double& out) override { out = rate_ * std::max(0.0, t - start_); }
+
+private:
+    double rate_;
+    Time start_;
+};
+
 /// A rate (cm/day) that holds `before` until `switchAt` and `after` from then on.
 class SteppedRate final : public OstrelBase {
 public:
@@ -221,6 +234,24 @@ TEST_F(ZududerTest, RootUptakeIsTheSoilsSink) {
     EXPECT_EQ(model().registeredNodes(), 1u);
     EXPECT_NEAR(l->balance.cumqvr, 0.02 * 3, 1e-9);
     EXPECT_NEAR(l->solute.cumchr, 0.01 * 3, 1e-6);
+}
+
+TEST_F(ZududerTest, ANodeRegisteredAfterItsBirthGivesTheSoilAllItTook) {
+    build({});
+    runTo(2);
+    // Made at day 1 but announced only after the soil has passed day 2, as a node is that its
+    // root's generator could make only once the tip's estimated positions were recomputed.
+    auto* node = new Anchor(Name("dataPoint00001"), origin(), Coordinate(0.3, -4.2, 0.1, false));
+    new CumulativeFrom(Name("rootSegmentWaterUptake"), node, 0.02, 1);
+    auto* label = plain(node, "nitrate");
+    new CumulativeFrom(Name("rootSegmentNutrientUptake"), label, 0.01, 1);
+    Database::broadcast(node);
+    runTo(3);
+    const auto* l = model().layer();
+    EXPECT_EQ(model().registeredNodes(), 1u);
+    // Conservation: what the root took from day 1 to day 3 left the soil.
+    EXPECT_NEAR(l->balance.cumqvr, 0.02 * 2, 1e-9);
+    EXPECT_NEAR(l->solute.cumchr, 0.01 * 2, 1e-6);
 }
 
 TEST_F(ZududerTest, MineralisationFollowsTheAgeingDecayOfOrganicCarbon) {
