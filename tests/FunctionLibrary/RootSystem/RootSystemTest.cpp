@@ -52,11 +52,12 @@ TEST_F(SeedlingTest, APrimaryRootGrowsStraightAtItsRateAndGainsNodesAboutASpacin
     EXPECT_NEAR(tipOf(at(*bean, "plantPosition/hypocotyl")).positionAt(10).length(), 0, 1e-12);
 }
 
-// A segment's age is the time since its object began: 2.5 days at 5.5 for one that began at 3.
+// A segment's age is the time since its own object began: 2.5 days at 5.5 for one that began
+// at 3, below a parent that began at 2.
 // Copied from "dataPointTemplate" into each node, the object begins with its node, so the age
 // counts from the node's creation, not from the planting or the template's start.
 TEST_F(SeedlingTest, ASegmentsAgeCountsFromItsNodesCreation) {
-    auto* lone = new OstrelDerivative<double>(Name("rootSegmentAge"), plain(origin(), "segment", 3),
+    auto* lone = new OstrelDerivative<double>(Name("rootSegmentAge"), plain(origin(), "segment", 2),
                                               "rootSegmentAge", Unit("day"), 3);
     const struct { Time t, age; } ages[] = {{3, 0}, {5.5, 2.5}, {13.25, 10.25}};
     for (const auto& c : ages) EXPECT_NEAR(lone->valueAt(c.t), c.age, 1e-12) << c.t;
