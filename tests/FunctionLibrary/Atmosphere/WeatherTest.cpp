@@ -351,6 +351,64 @@ TEST_F(WeatherTest, StomatalResistanceScalesTheLeafByTheActiveLeafArea) {
     EXPECT_NEAR(value(computed(field, "fromConductance", "stomatalResistance", "s/m")), 4, 1e-12);
 }
 
+// Moist air as two ideal gases: rho = e / (Rv T) + (P - e) / (Rd T), T in K, e in Pa from the
+// vapour pressure in hPa, Rv = 461.4964 and Rd = 287.0531 J/kg/K. Dry air at sea level weighs
+// 1.292 kg/m3 at 0 and 1.204 kg/m3 at 20 degreesC; vapour, the lighter gas, thins the air.
+TEST_F(WeatherTest, AirDensityAddsThePartialDensitiesOfVapourAndDryAir) {
+    OstrelConstant<double>* celsius =
+        number(atmosphere_, "averageDailyTemperature", 20, "degreesC");
+    OstrelConstant<double>* vapour = number(stand_, "actualVaporPressure", 0, "hPa");
+    OstrelConstant<double>* pressure = number(stand_, "airPressure", 101325, "Pa");
+    OstrelBase* density = computed(stand_, "airDensity", "airDensity", "kg/m3");
+    const auto moist = [](double c, double hPa, double pa) {
+        const double kelvin = c + 273.15, e = 100 * hPa;
+        return e / (461.4964 * kelvin) + (pa - e) / (287.0531 * kelvin);
+    };
+    EXPECT_NEAR(moist(0, 0, 101325), 1.292, 5e-4);
+    EXPECT_NEAR(moist(20, 0, 101325), 1.204, 5e-4);
+    const struct {
+        double celsius, hPa, pa;
+    } cases[] = {{20, 0, 101325},    {0, 0, 101325},  {20, 14, 101325},
+                 {30, 42.4, 101325}, {-10, 2, 90000}, {35, 20, 81800}};
+    Time t = 0.5;
+    for (const auto& c : cases) {
+        celsius->value() = c.celsius;
+        vapour->value() = c.hPa;
+        pressure->value() = c.pa;
+        t += 1;
+        const double expected = moist(c.celsius, c.hPa, c.pa);
+        EXPECT_NEAR(value(density, t), expected, 1e-12) << c.celsius << " " << c.hPa;
+        if (c.hPa > 0) {
+            EXPECT_LT(value(density, t), c.pa / (287.0531 * (c.celsius + 273.15)));
+        }
+    }
+}
+
+// 208 / u above 1 m/s, 665 / (1 + 0.54 u) at and below it (the jump at 1 m/s is calibrated);
+// without a wind speed u = 0, with a warning at every evaluation.
+TEST_F(WeatherTest, AerodynamicResistanceFollowsTheWindInTwoPieces) {
+    OstrelBase* calm = computed(stand_, "aerodynamicResistance", "aerodynamicResistance", "s/m");
+    EXPECT_NEAR(value(calm, 0.5), 665, 1e-9);
+    EXPECT_NEAR(value(calm, 1.5), 665, 1e-9);
+    EXPECT_EQ(warningCount("No wind speed is set by user. Zero wind speed is assumed."), 2);
+    OstrelConstant<double>* wind = number(atmosphere_, "windSpeed", 0, "m/s");
+    OstrelBase* field = plain(origin(), "field");
+    OstrelBase* resistance =
+        computed(field, "aerodynamicResistance", "aerodynamicResistance", "s/m");
+    const struct {
+        double u, resistance;
+    } cases[] = {{0, 665}, {0.5, 665 / 1.27}, {1, 665 / 1.54}, {1 + 1e-9, 208 / (1 + 1e-9)},
+                 {2, 104}, {10, 20.8}};
+    Time t = 0.5;
+    for (const auto& c : cases) {
+        wind->value() = c.u;
+        t += 1;
+        EXPECT_NEAR(value(resistance, t), c.resistance, 1e-9) << c.u;
+    }
+    EXPECT_NEAR(665 / 1.54, 431.82, 5e-3);
+    EXPECT_EQ(warningCount("No wind speed"), 2);
+}
+
 // Both interception forms over the soil cover c = 1 - exp(-k LAI), full from LAI 4: the power
 // law c 0.044 P^(0.53 - 0.18 P), flat from 1.8 cm/day, and the store S = 0.00025 LAI that fills
 // as S (1 - 1 / (1 + c P / S)).

@@ -7,6 +7,7 @@
 
 #include "PlantFixture.h"
 #include "engine/Database.h"
+#include "engine/OstrelDerivative.h"
 #include "support/Expect.h"
 
 namespace ostrel {
@@ -49,6 +50,30 @@ TEST_F(SeedlingTest, APrimaryRootGrowsStraightAtItsRateAndGainsNodesAboutASpacin
     EXPECT_GT(last, 20 - 1.0);
     // The hypocotyl grows at 0 cm/day and stays at the seed.
     EXPECT_NEAR(tipOf(at(*bean, "plantPosition/hypocotyl")).positionAt(10).length(), 0, 1e-12);
+}
+
+// A segment's age is the time since its own object began: 2.5 days at 5.5 for one that began
+// at 3, below a parent that began at 2.
+// Copied from "dataPointTemplate" into each node, the object begins with its node, so the age
+// counts from the node's creation, not from the planting or the template's start.
+TEST_F(SeedlingTest, ASegmentsAgeCountsFromItsNodesCreation) {
+    auto* lone = new OstrelDerivative<double>(Name("rootSegmentAge"), plain(origin(), "segment", 2),
+                                              "rootSegmentAge", Unit("day"), 3);
+    const struct { Time t, age; } ages[] = {{3, 0}, {5.5, 2.5}, {13.25, 10.25}};
+    for (const auto& c : ages) EXPECT_NEAR(lone->valueAt(c.t), c.age, 1e-12) << c.t;
+    new OstrelDerivative<double>(Name("rootSegmentAge"), &at(*origin(), "dataPointTemplate"),
+                                 "rootSegmentAge", Unit("day"), 0);
+    OstrelBase* bean = plantBean("bean1", 1.5, Coordinate(0, -2, 0));
+    const std::vector<OstrelBase*> nodes = nodesOf(at(*bean, "plantPosition/primaryRoot"), 6);
+    ASSERT_GE(nodes.size(), 3u);
+    EXPECT_NEAR(nodes.front()->getStartTime(), 1.5, 1e-12);
+    for (OstrelBase* node : nodes) {
+        OstrelBase& age = at(*node, "rootSegmentAge");
+        const Time born = node->getStartTime();
+        EXPECT_NEAR(age.valueAt(born), 0, 1e-12) << node->getName();
+        EXPECT_NEAR(age.valueAt(6), 6 - born, 1e-12) << node->getName();
+    }
+    EXPECT_GT(nodes.back()->getStartTime(), nodes.front()->getStartTime() + 1);
 }
 
 TEST_F(SeedlingTest, LateralsFormEverySpacingAlongTheParentForASweepOfSpacings) {
