@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "FunctionLibrary/SoilModule/Zududer/Fortran.h"
+#include "FunctionLibrary/SoilModule/Zududer/FixedFields.h"
 #include "FunctionLibrary/SoilModule/kernels/Balance.h"
 
 namespace ostrel::zududer {
