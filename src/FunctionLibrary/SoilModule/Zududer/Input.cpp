@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "FunctionLibrary/SoilModule/Zududer/FixedFields.h"
 #include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
