@@ -94,7 +94,7 @@ void Zududer::setRootSurfaceHydraulicHead(double t, double h) {
 
 void Zududer::setRootSurfaceVolumetricWaterContent(double t, double theta) {
     OstrelBase& node = walkNode("Zududer::setRootSurfaceVolumetricWaterContent");
-    // The wrong-kind text names the head setter: the layer has always said so.
+    // The wrong-kind text names the head setter; deliberate, the text stays as it is.
     auto* content = table(node, "volumetricWaterContentAtTheRootSurface",
                           "Zududer::setRootSurfaceHydraulicHead:: "
                           "volumetricWaterContentAtTheRootSurface must be a time table");

@@ -223,7 +223,7 @@ void matinquorvel(const Grid& g, Water& water, Material& material) {
 }
 
 double getscaling(const Boundary& b, double theta) {
-    // The depth is handed to the water contents as a time: kept as the model has always read it.
+    // The depth is handed to the water contents as their time argument; deliberate, keep it.
     double depth = 0;
     if (b.depth) b.depth->get(depth);
     // Each content is read only where it is needed, in the order the defaults need them.

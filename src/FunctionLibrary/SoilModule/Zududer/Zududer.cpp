@@ -209,7 +209,7 @@ void Zududer::setWaterSink(double t0, double t1, const std::vector<double>& volu
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         OstrelBase& uptake = *nodes_[i].waterUptake;
         if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
-        // Negative uptake makes no sink: kept as the coupling has always done.
+        // Negative uptake makes no sink: roots do not give water back to the soil, on purpose.
         const double rate = uptakeRate(uptake, t0, t1);
         if (rate < 1e-15) continue;
         match(nodes_[i], t0, *uptake.getParent(), indexes_, weights_, sum);
