@@ -201,54 +201,46 @@ double uptakeRate(OstrelBase& cumulative, double t0, double t1) {
 
 void Zududer::setWaterSink(double t0, double t1, const std::vector<double>& volume,
                            std::vector<double>& sink) {
-    if (t0 >= t1) return;
-    updateLists(t0);
-    const std::size_t count = this->sink().nodeCount();
-    std::fill(sink.begin(), sink.begin() + static_cast<long>(count), 0.0);
-    double sum = 0;
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        OstrelBase& uptake = *nodes_[i].waterUptake;
-        if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
-        // Negative uptake makes no sink: roots do not give water back to the soil, on purpose.
-        const double rate = uptakeRate(uptake, t0, t1);
-        if (rate < 1e-15) continue;
-        match(nodes_[i], t0, *uptake.getParent(), indexes_, weights_, sum);
-        if (indexes_[0] == -1) continue;
-        if (indexes_.size() == 1) {
-            sink[static_cast<std::size_t>(indexes_[0])] += rate;
-            continue;
-        }
-        for (std::size_t k = 0; k < indexes_.size(); ++k)
-            sink[static_cast<std::size_t>(indexes_[k])] += weights_[k] * rate / sum;
-    }
-    for (std::size_t n = 0; n < count; ++n) sink[n] /= volume[n];
+    fillSink(t0, t1, &RootNode::waterUptake, nullptr, volume, sink);
 }
 
 void Zududer::setSoluteSink(double t0, double t1, const std::vector<double>& conc,
                             const std::vector<double>& volume, std::vector<double>& sink) {
+    fillSink(t0, t1, &RootNode::nutrientUptake, &conc, volume, sink);
+}
+
+void Zududer::fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
+                       const std::vector<double>* conc, const std::vector<double>& volume,
+                       std::vector<double>& sink) {
     if (t0 >= t1) return;
     updateLists(t0);
     const std::size_t count = this->sink().nodeCount();
     std::fill(sink.begin(), sink.begin() + static_cast<long>(count), 0.0);
     double sum = 0;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        OstrelBase& uptake = *nodes_[i].nutrientUptake;
+        OstrelBase& uptake = *(nodes_[i].*uptakeOf);
         if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
+        // Negative uptake makes no sink: roots give nothing back to the soil, on purpose.
         const double rate = uptakeRate(uptake, t0, t1);
         if (rate < 1e-15) continue;
-        match(nodes_[i], t0, *uptake.getParent()->getParent(), indexes_, weights_, sum);
+        // The nutrient's uptake sits one level deeper below the root than the water's.
+        OstrelBase& tip = conc ? *uptake.getParent()->getParent() : *uptake.getParent();
+        match(nodes_[i], t0, tip, indexes_, weights_, sum);
         if (indexes_[0] == -1) continue;
         if (indexes_.size() == 1) {
             sink[static_cast<std::size_t>(indexes_[0])] += rate;
             continue;
         }
-        // Drawn where there is solute; where none of the nodes has any, by the weights alone.
+        // Water by the weights; solute drawn where there is solute, and where none of the nodes
+        // has any, by the weights alone.
         double weighted = 0;
-        for (std::size_t k = 0; k < indexes_.size(); ++k)
-            weighted += std::max(conc[static_cast<std::size_t>(indexes_[k])], 0.0) * weights_[k];
+        if (conc)
+            for (std::size_t k = 0; k < indexes_.size(); ++k)
+                weighted +=
+                    std::max((*conc)[static_cast<std::size_t>(indexes_[k])], 0.0) * weights_[k];
         for (std::size_t k = 0; k < indexes_.size(); ++k) {
             const auto n = static_cast<std::size_t>(indexes_[k]);
-            sink[n] += weighted > 0 ? std::max(conc[n], 0.0) * weights_[k] * rate / weighted
+            sink[n] += weighted > 0 ? std::max((*conc)[n], 0.0) * weights_[k] * rate / weighted
                                     : weights_[k] * rate / sum;
         }
     }

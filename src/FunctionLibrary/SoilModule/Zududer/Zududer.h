@@ -135,6 +135,11 @@ private:
     void initializeRoutineLayer();
     void registerNode(OstrelBase& node, Time t);
     OstrelBase& walkNode(const char* caller) const;
+    /// The sink of the uptake `uptakeOf` over [t0, t1] per soil volume: each node's rate spread
+    /// over its soil nodes by the weights, or with `conc` where there is solute.
+    void fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
+                  const std::vector<double>* conc, const std::vector<double>& volume,
+                  std::vector<double>& sink);
     /// The stored match of a node, or for a tip its match now.
     void match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
                std::vector<double>& weights, double& sum);
