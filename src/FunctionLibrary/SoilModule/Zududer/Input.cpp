@@ -327,14 +327,7 @@ void set_atmosphere(double t, const Grid& g, Water& water, Boundary& b, bool sta
         if (code == soil::atmosphericFlux) {
             atmospheric = true;
             const double theta = startUp ? w.thOld[n] : w.thNew[n];
-            double s = getscaling(b, theta);
-            if (s > 1) {
-                s = 1;
-                msg::warning(
-                    "Scaling of evaporation was greater than one, check code. Simulation run "
-                    "scaled with 1.0.",
-                    0);
-            }
+            const double s = soil::cappedEvaporationScaling(getscaling(b, theta));
             w.Q[n] = soil::surfaceFlux(P, E, s, m.width[k]);
             if (!startUp) {
                 if (!b.trace) b.trace = std::make_unique<OutputFile>("test_THETA.txt");
