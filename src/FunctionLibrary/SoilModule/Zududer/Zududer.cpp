@@ -29,18 +29,6 @@ OstrelTable<double>* balanceTable(Database* list, const char* name, const char* 
     return table;
 }
 
-OstrelTable<double>* surfaceTable(OstrelBase& parent, const char* name, const char* missing,
-                                  const char* wrongKind) {
-    OstrelBase* found = parent.getChildren().existing(Name(name));
-    if (!found) {
-        msg::warning(missing, 0);
-        return nullptr;
-    }
-    auto* table = dynamic_cast<OstrelTable<double>*>(found);
-    if (!table) msg::error(wrongKind);
-    return table;
-}
-
 }  // namespace
 
 Zududer::Zududer(OstrelDynamic* owner) : DerivativeBase(owner) {
@@ -139,21 +127,33 @@ void Zududer::updateLists(Time t) {
     queue_.clear();
 }
 
+OstrelTable<double>* Zududer::timeTable(OstrelBase& parent, const char* name, const char* missing,
+                                        const char* wrongKind) {
+    OstrelBase* found = parent.getChildren().existing(Name(name));
+    if (!found) {
+        if (missing) msg::warning(missing, 0);
+        return nullptr;
+    }
+    auto* table = dynamic_cast<OstrelTable<double>*>(found);
+    if (!table) msg::error(wrongKind);
+    return table;
+}
+
 void Zududer::registerNode(OstrelBase& node, Time t) {
     RootNode r{};
     Database& children = node.getChildren();
     r.waterUptake = &children.get(Name("rootSegmentWaterUptake"), Unit("na"));
     OstrelBase& label = children.get(Name(nutrient_), Unit("na"));
     r.nutrientUptake = &label.getChildren().get(Name("rootSegmentNutrientUptake"), Unit("na"));
-    r.concentration = surfaceTable(label, "nutrientConcentrationAtTheRootSurface",
-                                   "Zududer:: nutrientConcentrationAtTheRootSurface not found",
-                                   "Zududer:: concentrationAtRootSurface must be a time table");
-    r.head = surfaceTable(node, "hydraulicHeadAtRootSurface",
-                          "Zududer:: hydraulicheadAtRootSurface not found",
-                          "Zududer:: hydraulicheadAtRootSurface must be a time table");
-    r.theta = surfaceTable(node, "volumetricWaterContentAtTheRootSurface",
-                           "Zududer:: volumetricWaterContentAtRootSurface not found",
-                           "Zududer:: volumetricWaterContentAtRootSurface must be a time table");
+    r.concentration = timeTable(label, "nutrientConcentrationAtTheRootSurface",
+                                "Zududer:: nutrientConcentrationAtTheRootSurface not found",
+                                "Zududer:: concentrationAtRootSurface must be a time table");
+    r.head = timeTable(node, "hydraulicHeadAtRootSurface",
+                       "Zududer:: hydraulicheadAtRootSurface not found",
+                       "Zududer:: hydraulicheadAtRootSurface must be a time table");
+    r.theta = timeTable(node, "volumetricWaterContentAtTheRootSurface",
+                        "Zududer:: volumetricWaterContentAtRootSurface not found",
+                        "Zududer:: volumetricWaterContentAtRootSurface must be a time table");
     if (node.getName() == "growthpoint") {
         Coordinate base;
         node.getParent()->getAbsolute(t, base);
