@@ -8,7 +8,6 @@
 #include "math/SparseMatrix.h"
 #include "math/SparseSymmetricMatrix.h"
 #include "tools/Messages.h"
-#include "tools/Text.h"
 
 namespace ostrel {
 namespace {

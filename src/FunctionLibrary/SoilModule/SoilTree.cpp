@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/Database.h"
 #include "tools/Messages.h"
 #include "tools/Units.h"
 

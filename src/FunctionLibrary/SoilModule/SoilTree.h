@@ -4,9 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Database.h"
 #include "engine/OstrelBase.h"
-#include "tools/Coordinates.h"
 
 namespace ostrel::soil {
 

@@ -58,8 +58,8 @@ private:
 };
 
 /// The class-based soil model: water flow, nitrogen mineralisation and solute transport on one
-/// mesh, one soil step per evaluation whatever the time asked for (kept as the model has always
-/// run: the wall time keeps a step inside the framework's), with field files and the balance at
+/// mesh, one soil step per evaluation whatever the time asked for (deliberate: the wall time
+/// keeps a step inside the framework's), with field files and the balance at
 /// its print times. Its rate is 0; it takes no root sinks.
 class Vuzi3z final : public DerivativeBase {
 public:

@@ -328,14 +328,7 @@ void Watflow::set_atmosphere(double t) {
         const std::size_t n = grid_.boundaryNodes[k];
         const int code = w.kode[n];
         if (code == soil::atmosphericFlux) {
-            double s = getscaling(w.thNew[n]);
-            if (s > 1) {
-                s = 1;
-                msg::warning(
-                    "Scaling of evaporation was greater than one, check code. Simulation "
-                    "run scaled with 1.0.",
-                    0);
-            }
+            const double s = soil::cappedEvaporationScaling(getscaling(w.thNew[n]));
             w.Q[n] = soil::surfaceFlux(P, E, s, grid_.width[k]);
         } else if (code == soil::ponded) {
             // A ponded node keeps its head and its balance flux until the switching releases it.

@@ -54,7 +54,8 @@ void setmatd(Water& water, bool explicitMode, bool coupling) {
         w.con[i] = fk(hK, w.soil[i], coupling);
         const double hC = explicitMode ? w.hOld[i] : w.hNew[i];
         w.cap[i] = soil::capacity(hC, w.soil[i]);
-        // Scaled about the content at the lowest head, as the layer always scales it.
+        // Scaled about the content at the lowest head, thRes + (theta - thRes), on purpose: the sum
+        // need not round back to theta.
         w.thNew[i] = w.thRes[i] + (soil::waterContent(hC, w.soil[i]) - w.thRes[i]);
     }
 }

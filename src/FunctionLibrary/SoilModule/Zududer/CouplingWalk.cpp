@@ -16,15 +16,6 @@ namespace {
 
 constexpr double sameTime = 1e-5;  // day
 
-/// The time table of that name below `parent`, none when missing; another kind is an error.
-OstrelTable<double>* table(OstrelBase& parent, const char* name, const char* wrongKind) {
-    OstrelBase* found = parent.getChildren().existing(Name(name));
-    if (!found) return nullptr;
-    auto* t = dynamic_cast<OstrelTable<double>*>(found);
-    if (!t) msg::error(wrongKind);
-    return t;
-}
-
 }  // namespace
 
 void Zududer::getrootsegments(double t, double& x, double& y, double& z, bool& done) {
@@ -86,18 +77,19 @@ void Zududer::getRootSegmentNutrientUptake(double t0, double t1, double& uptake,
 
 void Zududer::setRootSurfaceHydraulicHead(double t, double h) {
     OstrelBase& node = walkNode("Zududer::setRootSurfaceHydraulicHead");
-    auto* head = table(node, "hydraulicHeadAtRootSurface",
-                       "Zududer::setRootSurfaceHydraulicHead:: hydraulicHeadAtRootSurface must be "
-                       "a time table");
+    auto* head =
+        timeTable(node, "hydraulicHeadAtRootSurface", nullptr,
+                  "Zududer::setRootSurfaceHydraulicHead:: hydraulicHeadAtRootSurface must be "
+                  "a time table");
     if (head) head->set(t, h);
 }
 
 void Zududer::setRootSurfaceVolumetricWaterContent(double t, double theta) {
     OstrelBase& node = walkNode("Zududer::setRootSurfaceVolumetricWaterContent");
-    // The wrong-kind text names the head setter: the layer has always said so.
-    auto* content = table(node, "volumetricWaterContentAtTheRootSurface",
-                          "Zududer::setRootSurfaceHydraulicHead:: "
-                          "volumetricWaterContentAtTheRootSurface must be a time table");
+    // The wrong-kind text names the head setter; deliberate, the text stays as it is.
+    auto* content = timeTable(node, "volumetricWaterContentAtTheRootSurface", nullptr,
+                              "Zududer::setRootSurfaceHydraulicHead:: "
+                              "volumetricWaterContentAtTheRootSurface must be a time table");
     if (content)
         content->set(t, theta);
     else

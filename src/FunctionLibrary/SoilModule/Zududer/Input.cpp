@@ -4,8 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "FunctionLibrary/SoilModule/SoilTree.h"
-#include "FunctionLibrary/SoilModule/Zududer/Fortran.h"
+#include "FunctionLibrary/SoilModule/Zududer/FixedFields.h"
 #include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 #include "FunctionLibrary/SoilModule/Zududer/TreeAccess.h"
@@ -224,7 +223,7 @@ void matinquorvel(const Grid& g, Water& water, Material& material) {
 }
 
 double getscaling(const Boundary& b, double theta) {
-    // The depth is handed to the water contents as a time: kept as the model has always read it.
+    // The depth is handed to the water contents as their time argument; deliberate, keep it.
     double depth = 0;
     if (b.depth) b.depth->get(depth);
     // Each content is read only where it is needed, in the order the defaults need them.
@@ -328,14 +327,7 @@ void set_atmosphere(double t, const Grid& g, Water& water, Boundary& b, bool sta
         if (code == soil::atmosphericFlux) {
             atmospheric = true;
             const double theta = startUp ? w.thOld[n] : w.thNew[n];
-            double s = getscaling(b, theta);
-            if (s > 1) {
-                s = 1;
-                msg::warning(
-                    "Scaling of evaporation was greater than one, check code. Simulation run "
-                    "scaled with 1.0.",
-                    0);
-            }
+            const double s = soil::cappedEvaporationScaling(getscaling(b, theta));
             w.Q[n] = soil::surfaceFlux(P, E, s, m.width[k]);
             if (!startUp) {
                 if (!b.trace) b.trace = std::make_unique<OutputFile>("test_THETA.txt");

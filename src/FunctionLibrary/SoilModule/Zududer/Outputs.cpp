@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "FunctionLibrary/SoilModule/Zududer/Fortran.h"
+#include "FunctionLibrary/SoilModule/Zududer/FixedFields.h"
 #include "FunctionLibrary/SoilModule/kernels/Balance.h"
 
 namespace ostrel::zududer {
@@ -54,7 +54,7 @@ void tlinf(RoutineLayer& l, bool print) {
     B.wcuma += std::abs(R);
     B.cumq[3] += c.dt * v[3] * l.grid.swidth[3];
     for (std::size_t j = 0; j < 3; ++j) B.cumq[j] += c.dt * v[j];
-    // The root uptake of this step is not yet in the total: kept as the balance has always been.
+    // The total leaves out the root uptake of this step (it is added below), on purpose.
     B.wcumt = B.cumqvr + B.cumq[0] + B.cumq[1] + B.cumq[2] + B.cumq[3];
     B.cumqrt += l.grid.swidth[3] * l.boundary.rtop * c.dt;
     B.cumqvr += R;

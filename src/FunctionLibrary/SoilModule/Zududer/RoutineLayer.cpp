@@ -12,6 +12,7 @@
 #include "FunctionLibrary/SoilModule/Zududer/Outputs.h"
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"
 #include "FunctionLibrary/SoilModule/kernels/SoilVTK.h"
+#include "engine/Database.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FunctionLibrary/SoilModule/Zududer/Solver.h"
@@ -178,9 +179,12 @@ struct BoundarySwitch {
     const char* saturated = "";
 };
 void switchBoundaries(const Grid& g, Water& w, const Boundary& b, const BoundarySwitch& how);
+/// The Picard test of both water paths: no nodes, or every node within the tolerances.
+bool picardDone(const Water& w);
 /// A step that did not converge: a third as long while above the smallest step (true), else
-/// finished explicitly from the start heads (false); each with its warning.
-bool shortenStep(Water& w, Clock& c, const char* retry, const char* explicitFinish);
+/// finished explicitly from the start heads (false); each with its warning, which begins with
+/// `who` (the water path's name).
+bool shortenStep(Water& w, Clock& c, std::string_view who);
 void watflow(Grid& g, Water& w, Boundary& b, Clock& c, const SinkTerms& s, OutputFile* runInfo);
 void cheminquorvel(const Grid& g, Solute& s);
 void chinit(const Grid& g, const Water& w, Solute& s, double dt);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "FunctionLibrary/SoilModule/Zududer/Fortran.h"
+#include "FunctionLibrary/SoilModule/Zududer/FixedFields.h"
 #include "tools/Messages.h"
 #include "tools/OutputFile.h"
 

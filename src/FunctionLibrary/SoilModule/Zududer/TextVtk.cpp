@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "FunctionLibrary/SoilModule/Zududer/Fortran.h"
+#include "FunctionLibrary/SoilModule/Zududer/FixedFields.h"
 #include "FunctionLibrary/SoilModule/Zududer/Outputs.h"
 #include "FunctionLibrary/SoilModule/Zududer/TreeAccess.h"
 #include "FunctionLibrary/SoilModule/kernels/Hydraulics.h"

@@ -115,16 +115,8 @@ struct SymmetricStep {
         w.hTemp = w.hNew;
         w.hNew = water.x;
     }
-    bool converged() {
-        return water.w.hNew.empty() || soil::picardConverged(water.w, Water::tolth, Water::tolh);
-    }
-    bool reduce() {
-        return shortenStep(
-            water, c,
-            "new_watflow: Did not converge fast enough, reducing timestep by a factor 3 and trying "
-            "again. I am not sure if the code will work correctly from here on.",
-            "new_watflow: timestep is less than dtMin, switching to Explicit solving");
-    }
+    bool converged() { return picardDone(water); }
+    bool reduce() { return shortenStep(water, c, "new_watflow"); }
 };
 
 }  // namespace

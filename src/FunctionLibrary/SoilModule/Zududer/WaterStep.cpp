@@ -2,6 +2,7 @@
 // equation, solved with the layer's own incomplete-LU conjugate gradients.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
@@ -75,10 +76,18 @@ void switchBoundaries(const Grid& g, Water& water, const Boundary& b, const Boun
     }
 }
 
-bool shortenStep(Water& water, Clock& c, const char* retry, const char* explicitFinish) {
+bool picardDone(const Water& water) {
+    return water.w.hNew.empty() || soil::picardConverged(water.w, Water::tolth, Water::tolh);
+}
+
+bool shortenStep(Water& water, Clock& c, std::string_view who) {
     auto& w = water.w;
     if (c.dt > c.dtmin) {
-        msg::warning(retry, 0);
+        msg::warning(
+            std::string(who) +
+                ": Did not converge fast enough, reducing timestep by a factor 3 and "
+                "trying again. I am not sure if the code will work correctly from here on.",
+            0);
         w.hNew = w.hOld;
         w.hTemp = w.hOld;
         c.dt /= 3;
@@ -86,7 +95,8 @@ bool shortenStep(Water& water, Clock& c, const char* retry, const char* explicit
         c.t = c.time + c.dt;
         return true;
     }
-    msg::warning(explicitFinish, 0);
+    msg::warning(std::string(who) + ": timestep is less than dtMin, switching to Explicit solving",
+                 0);
     w.hTemp = w.hOld;
     w.hNew = w.hOld;
     return false;
@@ -177,16 +187,8 @@ struct PicardStep {
         w.hTemp = w.hNew;
         w.hNew = water.x;
     }
-    bool converged() {
-        return water.w.hNew.empty() || soil::picardConverged(water.w, Water::tolth, Water::tolh);
-    }
-    bool reduce() {
-        return shortenStep(
-            water, c,
-            "Zududer::watflow: Did not converge fast enough, reducing timestep by a factor 3 and "
-            "trying again. I am not sure if the code will work correctly from here on.",
-            "Zududer::watflow: timestep is less than dtMin, switching to Explicit solving");
-    }
+    bool converged() { return picardDone(water); }
+    bool reduce() { return shortenStep(water, c, "Zududer::watflow"); }
 };
 
 }  // namespace

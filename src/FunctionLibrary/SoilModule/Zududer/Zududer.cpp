@@ -29,18 +29,6 @@ OstrelTable<double>* balanceTable(Database* list, const char* name, const char* 
     return table;
 }
 
-OstrelTable<double>* surfaceTable(OstrelBase& parent, const char* name, const char* missing,
-                                  const char* wrongKind) {
-    OstrelBase* found = parent.getChildren().existing(Name(name));
-    if (!found) {
-        msg::warning(missing, 0);
-        return nullptr;
-    }
-    auto* table = dynamic_cast<OstrelTable<double>*>(found);
-    if (!table) msg::error(wrongKind);
-    return table;
-}
-
 }  // namespace
 
 Zududer::Zududer(OstrelDynamic* owner) : DerivativeBase(owner) {
@@ -139,21 +127,33 @@ void Zududer::updateLists(Time t) {
     queue_.clear();
 }
 
+OstrelTable<double>* Zududer::timeTable(OstrelBase& parent, const char* name, const char* missing,
+                                        const char* wrongKind) {
+    OstrelBase* found = parent.getChildren().existing(Name(name));
+    if (!found) {
+        if (missing) msg::warning(missing, 0);
+        return nullptr;
+    }
+    auto* table = dynamic_cast<OstrelTable<double>*>(found);
+    if (!table) msg::error(wrongKind);
+    return table;
+}
+
 void Zududer::registerNode(OstrelBase& node, Time t) {
     RootNode r{};
     Database& children = node.getChildren();
     r.waterUptake = &children.get(Name("rootSegmentWaterUptake"), Unit("na"));
     OstrelBase& label = children.get(Name(nutrient_), Unit("na"));
     r.nutrientUptake = &label.getChildren().get(Name("rootSegmentNutrientUptake"), Unit("na"));
-    r.concentration = surfaceTable(label, "nutrientConcentrationAtTheRootSurface",
-                                   "Zududer:: nutrientConcentrationAtTheRootSurface not found",
-                                   "Zududer:: concentrationAtRootSurface must be a time table");
-    r.head = surfaceTable(node, "hydraulicHeadAtRootSurface",
-                          "Zududer:: hydraulicheadAtRootSurface not found",
-                          "Zududer:: hydraulicheadAtRootSurface must be a time table");
-    r.theta = surfaceTable(node, "volumetricWaterContentAtTheRootSurface",
-                           "Zududer:: volumetricWaterContentAtRootSurface not found",
-                           "Zududer:: volumetricWaterContentAtRootSurface must be a time table");
+    r.concentration = timeTable(label, "nutrientConcentrationAtTheRootSurface",
+                                "Zududer:: nutrientConcentrationAtTheRootSurface not found",
+                                "Zududer:: concentrationAtRootSurface must be a time table");
+    r.head = timeTable(node, "hydraulicHeadAtRootSurface",
+                       "Zududer:: hydraulicheadAtRootSurface not found",
+                       "Zududer:: hydraulicheadAtRootSurface must be a time table");
+    r.theta = timeTable(node, "volumetricWaterContentAtTheRootSurface",
+                        "Zududer:: volumetricWaterContentAtRootSurface not found",
+                        "Zududer:: volumetricWaterContentAtRootSurface must be a time table");
     if (node.getName() == "growthpoint") {
         Coordinate base;
         node.getParent()->getAbsolute(t, base);
@@ -217,54 +217,46 @@ double uptakeRate(OstrelBase& cumulative, Zududer::Booking& booked, double t0, d
 
 void Zududer::setWaterSink(double t0, double t1, const std::vector<double>& volume,
                            std::vector<double>& sink) {
-    if (t0 >= t1) return;
-    updateLists(t0);
-    const std::size_t count = this->sink().nodeCount();
-    std::fill(sink.begin(), sink.begin() + static_cast<long>(count), 0.0);
-    double sum = 0;
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        OstrelBase& uptake = *nodes_[i].waterUptake;
-        if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
-        // Negative uptake makes no sink: kept as the coupling has always done.
-        const double rate = uptakeRate(uptake, nodes_[i].water, t0, t1);
-        if (rate < 1e-15) continue;
-        match(nodes_[i], t0, *uptake.getParent(), indexes_, weights_, sum);
-        if (indexes_[0] == -1) continue;
-        if (indexes_.size() == 1) {
-            sink[static_cast<std::size_t>(indexes_[0])] += rate;
-            continue;
-        }
-        for (std::size_t k = 0; k < indexes_.size(); ++k)
-            sink[static_cast<std::size_t>(indexes_[k])] += weights_[k] * rate / sum;
-    }
-    for (std::size_t n = 0; n < count; ++n) sink[n] /= volume[n];
+    fillSink(t0, t1, &RootNode::waterUptake, &RootNode::water, nullptr, volume, sink);
 }
 
 void Zududer::setSoluteSink(double t0, double t1, const std::vector<double>& conc,
                             const std::vector<double>& volume, std::vector<double>& sink) {
+    fillSink(t0, t1, &RootNode::nutrientUptake, &RootNode::nutrient, &conc, volume, sink);
+}
+
+void Zududer::fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
+                       Booking RootNode::*bookingOf, const std::vector<double>* conc,
+                       const std::vector<double>& volume, std::vector<double>& sink) {
     if (t0 >= t1) return;
     updateLists(t0);
     const std::size_t count = this->sink().nodeCount();
     std::fill(sink.begin(), sink.begin() + static_cast<long>(count), 0.0);
     double sum = 0;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        OstrelBase& uptake = *nodes_[i].nutrientUptake;
+        OstrelBase& uptake = *(nodes_[i].*uptakeOf);
         if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
-        const double rate = uptakeRate(uptake, nodes_[i].nutrient, t0, t1);
+        // Negative uptake makes no sink: roots give nothing back to the soil, on purpose.
+        const double rate = uptakeRate(uptake, nodes_[i].*bookingOf, t0, t1);
         if (rate < 1e-15) continue;
-        match(nodes_[i], t0, *uptake.getParent()->getParent(), indexes_, weights_, sum);
+        // The nutrient's uptake sits one level deeper below the root than the water's.
+        OstrelBase& tip = conc ? *uptake.getParent()->getParent() : *uptake.getParent();
+        match(nodes_[i], t0, tip, indexes_, weights_, sum);
         if (indexes_[0] == -1) continue;
         if (indexes_.size() == 1) {
             sink[static_cast<std::size_t>(indexes_[0])] += rate;
             continue;
         }
-        // Drawn where there is solute; where none of the nodes has any, by the weights alone.
+        // Water by the weights; solute drawn where there is solute, and where none of the nodes
+        // has any, by the weights alone.
         double weighted = 0;
-        for (std::size_t k = 0; k < indexes_.size(); ++k)
-            weighted += std::max(conc[static_cast<std::size_t>(indexes_[k])], 0.0) * weights_[k];
+        if (conc)
+            for (std::size_t k = 0; k < indexes_.size(); ++k)
+                weighted +=
+                    std::max((*conc)[static_cast<std::size_t>(indexes_[k])], 0.0) * weights_[k];
         for (std::size_t k = 0; k < indexes_.size(); ++k) {
             const auto n = static_cast<std::size_t>(indexes_[k]);
-            sink[n] += weighted > 0 ? std::max(conc[n], 0.0) * weights_[k] * rate / weighted
+            sink[n] += weighted > 0 ? std::max((*conc)[n], 0.0) * weights_[k] * rate / weighted
                                     : weights_[k] * rate / sum;
         }
     }

@@ -141,6 +141,15 @@ private:
     void initializeRoutineLayer();
     void registerNode(OstrelBase& node, Time t);
     OstrelBase& walkNode(const char* caller) const;
+    /// The sink of the uptake `uptakeOf` over [t0, t1] per soil volume: each node's rate spread
+    /// over its soil nodes by the weights, or with `conc` where there is solute.
+    void fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
+                  Booking RootNode::*bookingOf, const std::vector<double>* conc,
+                  const std::vector<double>& volume, std::vector<double>& sink);
+    /// The time table of that name below `parent`; none when missing, with the warning `missing`
+    /// where that is given; another kind is the error `wrongKind`.
+    static OstrelTable<double>* timeTable(OstrelBase& parent, const char* name, const char* missing,
+                                          const char* wrongKind);
     /// The stored match of a node, or for a tip its match now.
     void match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
                std::vector<double>& weights, double& sum);

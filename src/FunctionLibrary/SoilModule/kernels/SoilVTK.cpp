@@ -12,7 +12,7 @@
 namespace ostrel {
 namespace {
 
-// The soil files' own layout, as viewers and scripts have always found it.
+// The soil files' own layout, byte for byte: viewers and scripts read it as it stands.
 constexpr CollectionLayout pvdLayout{
     "<?xml version=\"1.0\"?>\n\t <VTKFile type=\"Collection\" version=\"0.1\">\n\t  <Collection>\n",
     "", "1"};

@@ -23,7 +23,7 @@ public:
     static void addArray(std::string_view name, const double* values);
     static void addArray(std::string_view name, const std::int64_t* values);
     static void addArray(std::string_view name, const std::valarray<double>& values);
-    /// Integers labelled "Float64", as readers have always taken them.
+    /// Integers labelled "Float64", on purpose: the soil files' readers expect that label.
     static void addArray(std::string_view name, const std::valarray<int>& values);
     static void close();
     /// The padded time of a file name: 1.5 gives 001.500.

@@ -89,4 +89,5 @@ SoluteBoundary soluteBoundary(int k, double q, double c, double cTop, double cBo
 
 }  // namespace ostrel::soil
 
+// The body of the assembleSoluteLevel template, which every caller needs: included on purpose.
 #include "FunctionLibrary/SoilModule/kernels/SoluteAssembly.h"

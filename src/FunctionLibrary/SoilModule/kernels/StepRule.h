@@ -5,8 +5,8 @@
 namespace ostrel::soil {
 
 /// The soil step rule of both models. The preferred step follows the Picard count of the last
-/// water step (1.3 up to 3 iterations, 1 up to 6, 0.3 up to 10, 0.7 above: the milder cut above
-/// 10 is kept as it always was), stays within 0.1 day and `dtMaxC`, and at least dtMin.
+/// water step (1.3 up to 3 iterations, 1 up to 6, 0.3 up to 10, 0.7 above: above 10 the cut is
+/// milder than just below, on purpose), stays within 0.1 day and `dtMaxC`, and at least dtMin.
 struct StepRequest {
     double& dtOpt;  // in and out
     double dtMin;   // day

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/Messages.h"
+
 namespace ostrel::soil {
 
 WaterState::WaterState(std::size_t n)
@@ -84,6 +86,17 @@ double surfaceFlux(double rain, double evaporation, double scaling, double width
     double taken = scaling * evaporation;
     if (rain >= taken) taken = rain < evaporation ? rain : evaporation;
     return (rain - taken) * width;
+}
+
+double cappedEvaporationScaling(double scaling) {
+    if (scaling > 1) {
+        msg::warning(
+            "Scaling of evaporation was greater than one, check code. Simulation run scaled with "
+            "1.0.",
+            0);
+        return 1;
+    }
+    return scaling;
 }
 
 double evaporationScaling(double theta, double airDry, double fieldCapacity, double exponent) {

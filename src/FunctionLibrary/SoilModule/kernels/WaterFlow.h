@@ -75,6 +75,9 @@ bool picardConverged(const WaterState& w, double tolTheta, double tolHead);
 /// gives no flux; otherwise the reduced evaporation less the rain leaves.
 double surfaceFlux(double rain, double evaporation, double scaling, double width);
 
+/// A scaling of the evaporation above 1 is cut to 1 with a warning; any other passes unchanged.
+double cappedEvaporationScaling(double scaling);
+
 /// The evaporation ramp: 0 at air-dry, 1 at field capacity, a raised cosine between, to the
 /// power `exponent`.
 double evaporationScaling(double theta, double airDry, double fieldCapacity, double exponent);

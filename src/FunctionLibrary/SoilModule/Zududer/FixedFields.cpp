@@ -1,4 +1,4 @@
-#include "FunctionLibrary/SoilModule/Zududer/Fortran.h"
+#include "FunctionLibrary/SoilModule/Zududer/FixedFields.h"
 
 #include <charconv>
 #include <cmath>
