@@ -11,7 +11,7 @@ namespace {
 
 // Made once: making a Name from text costs a hash lookup, and roots ask for their parameters
 // in every model function they make.
-const Name anyUnit("na");
+const Name anyUnitName("na");
 const Name plantTypeName("plantType");
 const Name plantPositionName("plantPosition");
 const Name shootName("shoot");
@@ -26,7 +26,7 @@ OstrelBase& origin() {
 
 /// An optional child; "na" accepts any unit.
 OstrelBase* optionalChild(OstrelBase& parent, Name name, const Unit& unit) {
-    if (unit.name == anyUnit) return parent.getChildren().existing(name);
+    if (unit.name == anyUnitName) return parent.getChildren().existing(name);
     return parent.getChildren().existing(name, unit);
 }
 
@@ -37,6 +37,21 @@ std::string textOf(OstrelBase& object) {
 }
 
 }  // namespace
+
+const Unit& anyUnit() {
+    static const Unit unit("na");
+    return unit;
+}
+
+const Unit& centimetres() {
+    static const Unit unit("cm");
+    return unit;
+}
+
+const Unit& centimetresPerDay() {
+    static const Unit unit("cm/day");
+    return unit;
+}
 
 OstrelBase* findPlant(OstrelBase& object) {
     static const Name plantPosition("plantPosition");

@@ -106,7 +106,7 @@ public:
         }
         tropisms_ = tip.existing(Name("tropisms"));
         if (tropisms_) msg::warning("RootGrowthDirection: including tropisms");
-        lengthGrowth_ = &child(*point_, "rootLongitudinalGrowth", Unit("cm"));
+        lengthGrowth_ = &child(*point_, "rootLongitudinalGrowth", centimetres());
         const History<MovingCoordinate>& path = point_->getTable();
         if (path.size() <= 1) {
             setInitialDirection(type);

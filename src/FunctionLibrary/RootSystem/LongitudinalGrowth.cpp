@@ -38,7 +38,7 @@ public:
         : DerivativeBase(owner),
           root_(checkedRoot(*owner)),
           lookupOffset_(root_.getStartTime()),
-          growthRate_(rootParameter(root_, "growthRate", Unit("cm/day"))),
+          growthRate_(rootParameter(root_, "growthRate", centimetresPerDay())),
           multiplier_(growthRateMultiplier(*owner, root_)),
           stressFactor_(
               optionalPlantChild(*owner, "stressFactor:impactOn:rootPotentialLongitudinalGrowth")) {
@@ -64,7 +64,7 @@ public:
 
 private:
     static OstrelBase& checkedRoot(OstrelDynamic& owner) {
-        owner.checkUnit(Unit("cm"));
+        owner.checkUnit(centimetres());
         return rootOf(owner, RootPlace::tipChild);
     }
 
@@ -81,7 +81,7 @@ private:
 class ScaledRootGrowthRate final : public DerivativeBase {
 public:
     explicit ScaledRootGrowthRate(OstrelDynamic* owner) : DerivativeBase(owner) {
-        owner->checkUnit(Unit("cm"));
+        owner->checkUnit(centimetres());
         OstrelBase& root = rootOf(*owner, RootPlace::tipChild);
         path_ = root.getPath();
         OstrelBase& plantObject = plant(*owner);
@@ -108,7 +108,7 @@ public:
             return;
         }
         lookupMode_ = root.getStartTime();
-        source_ = &rootParameter(root, "growthRate", Unit("cm/day"));
+        source_ = &rootParameter(root, "growthRate", centimetresPerDay());
         if (tabledOverLength(*source_)) lookupMode_ = byLength;
         multiplier_ = growthRateMultiplier(*owner, root);
     }

@@ -91,7 +91,7 @@ void RootBranches::initialize(Time t) {
     OstrelBase& tip = child(parent, "growthpoint");
     growthpoint_ = dynamic_cast<OstrelPoint*>(&tip);
     if (!growthpoint_) msg::error("RootBranches: '" + tip.getPath() + "' is not a point");
-    length_ = &child(*growthpoint_, "rootLongitudinalGrowth", Unit("cm"));
+    length_ = &child(*growthpoint_, "rootLongitudinalGrowth", centimetres());
     branchRootType_ = owner_->getName();
     if (OstrelBase* r = rule("maximumRootLengthForBranching", "cm")) maximumLength_ = r->valueAt(t);
     if (OstrelBase* r = rule("maximumRootAgeForBranching", "day")) {
