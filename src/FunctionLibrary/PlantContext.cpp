@@ -1,9 +1,12 @@
 #include "FunctionLibrary/PlantContext.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/Database.h"
+#include "engine/OstrelConstant.h"
 #include "tools/Messages.h"
+#include "tools/ProcessState.h"
 
 namespace ostrel {
 
@@ -35,6 +38,33 @@ std::string textOf(OstrelBase& object) {
     object.get(text);
     return text;
 }
+
+/// The text of an object without a copy when it is a text constant; otherwise it is read into
+/// `buffer`.
+const std::string& textIn(OstrelBase& object, std::string& buffer) {
+    if (const auto* constant = dynamic_cast<const OstrelConstant<std::string>*>(&object)) {
+        return constant->value();
+    }
+    object.get(buffer);
+    return buffer;
+}
+
+/// The parameter sections found so far, by plant type and section name. Every model function of
+/// a new root asks for its class's section, and finding it from the two texts costs two name
+/// hashes and three lookups. Sections are parts of the model file and stay for the run; the
+/// tree's root is kept with them, so that a new tree starts afresh.
+struct FoundSections {
+    struct Entry {
+        std::string plantType;
+        std::string section;
+        OstrelBase* parameters;
+    };
+    OstrelBase* origin = nullptr;
+    std::vector<Entry> entries;
+};
+ProcessState<FoundSections> foundSections;
+// More than a few classes and plant types are rare; beyond this, sections are searched anew.
+constexpr std::size_t maximumFoundSections = 64;
 
 }  // namespace
 
@@ -123,14 +153,32 @@ std::string rootType(OstrelBase& root) {
 }
 
 OstrelBase& plantParameters(std::string_view type, std::string_view section) {
-    OstrelBase& all = origin().getChildren().get(rootTypeParametersName, anyTime);
+    OstrelBase& top = origin();
+    FoundSections& found = *foundSections;
+    if (found.origin != &top) {
+        found.origin = &top;
+        found.entries.clear();
+    }
+    for (const FoundSections::Entry& entry : found.entries) {
+        if (entry.plantType == type && entry.section == section) return *entry.parameters;
+    }
+    OstrelBase& all = top.getChildren().get(rootTypeParametersName, anyTime);
     OstrelBase& ofPlant = all.getChildren().get(Name(type), anyTime);
-    return ofPlant.getChildren().get(Name(section), anyTime);
+    OstrelBase& parameters = ofPlant.getChildren().get(Name(section), anyTime);
+    if (found.entries.size() < maximumFoundSections) {
+        found.entries.push_back({std::string(type), std::string(section), &parameters});
+    }
+    return parameters;
 }
 
 OstrelBase& rootParameters(OstrelBase& root) {
-    const std::string type = plantType(root);
-    const std::string cls = rootType(root);
+    OstrelBase* const plantObject = findPlant(root);
+    std::string typeBuffer;
+    const std::string& type =
+        plantObject ? textIn(plantObject->getChildren().get(plantTypeName, anyTime), typeBuffer)
+                    : typeBuffer;
+    std::string classBuffer;
+    const std::string& cls = textIn(root.getChildren().get(rootTypeName, anyTime), classBuffer);
     return plantParameters(type, cls);
 }
 
