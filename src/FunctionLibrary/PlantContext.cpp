@@ -1,6 +1,7 @@
 #include "FunctionLibrary/PlantContext.h"
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Database.h"
@@ -42,8 +43,8 @@ std::string textOf(OstrelBase& object) {
 /// The text of an object without a copy when it is a text constant; otherwise it is read into
 /// `buffer`.
 const std::string& textIn(OstrelBase& object, std::string& buffer) {
-    if (const auto* constant = dynamic_cast<const OstrelConstant<std::string>*>(&object)) {
-        return constant->value();
+    if (typeid(object) == typeid(OstrelConstant<std::string>)) {
+        return static_cast<const OstrelConstant<std::string>&>(object).value();
     }
     object.get(buffer);
     return buffer;

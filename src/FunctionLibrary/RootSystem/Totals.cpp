@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "FunctionLibrary/PlantContext.h"
@@ -31,9 +32,7 @@ const Name includedRootClasses("includedRootClasses");
 
 /// Whether the object is an OstrelVariable (its type text is "OstrelVariable"), asked without
 /// building the type text: totals ask it of every segment they meet.
-bool isVariable(const OstrelBase& object) {
-    return dynamic_cast<const OstrelVariable*>(&object) != nullptr;
-}
+bool isVariable(const OstrelBase& object) { return typeid(object) == typeid(OstrelVariable); }
 
 OstrelBase& rootAt(const OstrelDynamic& owner, unsigned level) {
     OstrelBase* const root = owner.getParent(level);
