@@ -19,6 +19,18 @@
 namespace ostrel {
 namespace {
 
+// Made once: a growth direction is made for every new root.
+const Name soilImpedenceName("soilImpedence");
+const Name gravitropismName("gravitropism");
+const Name tropismsName("tropisms");
+const Name topBoundaryName("topBoundary");
+const Name bottomBoundaryName("bottomBoundary");
+const Name bounceOfTheSideName("bounceOfTheSide");
+const Name cannotgrowupName("cannotgrowup");
+const Name soilImpedenceV2Name("soilImpedence.v2");
+const Name gravitropismV2Name("gravitropism.v2");
+const Name rootLongitudinalGrowthName("rootLongitudinalGrowth");
+
 /// A draw from the system's generator, from 0 to 1.
 double draw() { return std::rand() / 2147483647.0; }
 
@@ -94,19 +106,19 @@ public:
         const std::string type = plantType(*owner);
         OstrelBase& parameters = rootParameters(root_);
         Database& tip = point_->getChildren();
-        impedance_ = tip.existing(Name("soilImpedence"));
+        impedance_ = tip.existing(soilImpedenceName);
         if (!impedance_) {
-            impedance_ = &child(parameters, "soilImpedence.v2");
+            impedance_ = &child(parameters, soilImpedenceV2Name);
             impedanceOffset_ = point_->getStartTime();
         }
-        gravitropism_ = tip.existing(Name("gravitropism"));
+        gravitropism_ = tip.existing(gravitropismName);
         if (!gravitropism_) {
-            gravitropism_ = &child(parameters, "gravitropism.v2");
+            gravitropism_ = &child(parameters, gravitropismV2Name);
             gravitropismOffset_ = point_->getStartTime();
         }
-        tropisms_ = tip.existing(Name("tropisms"));
+        tropisms_ = tip.existing(tropismsName);
         if (tropisms_) msg::warning("RootGrowthDirection: including tropisms");
-        lengthGrowth_ = &child(*point_, "rootLongitudinalGrowth", centimetres());
+        lengthGrowth_ = &child(*point_, rootLongitudinalGrowthName, centimetres());
         const History<MovingCoordinate>& path = point_->getTable();
         if (path.size() <= 1) {
             setInitialDirection(type);
@@ -114,12 +126,12 @@ public:
             initialDirection_ = path[0].rate;
         }
         Database& p = parameters.getChildren();
-        OstrelBase* top = p.existing(Name("topBoundary"));
-        if (!top) top = tip.existing(Name("topBoundary"));
+        OstrelBase* top = p.existing(topBoundaryName);
+        if (!top) top = tip.existing(topBoundaryName);
         topBoundary_ = flag(top);
-        bottomBoundary_ = flag(p.existing(Name("bottomBoundary")));
-        bounceOfTheSide_ = flag(p.existing(Name("bounceOfTheSide")));
-        cannotGrowUp_ = flag(p.existing(Name("cannotgrowup")));
+        bottomBoundary_ = flag(p.existing(bottomBoundaryName));
+        bounceOfTheSide_ = flag(p.existing(bounceOfTheSideName));
+        cannotGrowUp_ = flag(p.existing(cannotgrowupName));
         readSoilBox();
     }
 
