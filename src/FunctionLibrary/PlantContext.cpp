@@ -62,6 +62,7 @@ struct FoundSections {
     };
     OstrelBase* origin = nullptr;
     std::vector<Entry> entries;
+    std::size_t last = 0;  // the entry found last: the functions of one root ask one after another
 };
 ProcessState<FoundSections> foundSections;
 // More than a few classes and plant types are rare; beyond this, sections are searched anew.
@@ -159,14 +160,25 @@ OstrelBase& plantParameters(std::string_view type, std::string_view section) {
     if (found.origin != &top) {
         found.origin = &top;
         found.entries.clear();
+        found.last = 0;
     }
-    for (const FoundSections::Entry& entry : found.entries) {
-        if (entry.plantType == type && entry.section == section) return *entry.parameters;
+    const auto matches = [&](const FoundSections::Entry& entry) {
+        return entry.section == section && entry.plantType == type;
+    };
+    if (found.last < found.entries.size() && matches(found.entries[found.last])) {
+        return *found.entries[found.last].parameters;
+    }
+    for (std::size_t i = 0; i < found.entries.size(); ++i) {
+        if (matches(found.entries[i])) {
+            found.last = i;
+            return *found.entries[i].parameters;
+        }
     }
     OstrelBase& all = top.getChildren().get(rootTypeParametersName, anyTime);
     OstrelBase& ofPlant = all.getChildren().get(Name(type), anyTime);
     OstrelBase& parameters = ofPlant.getChildren().get(Name(section), anyTime);
     if (found.entries.size() < maximumFoundSections) {
+        found.last = found.entries.size();
         found.entries.push_back({std::string(type), std::string(section), &parameters});
     }
     return parameters;
