@@ -83,7 +83,7 @@ public:
     explicit ScaledRootGrowthRate(OstrelDynamic* owner) : DerivativeBase(owner) {
         owner->checkUnit(centimetres());
         OstrelBase& root = rootOf(*owner, RootPlace::tipChild);
-        path_ = root.getPath();
+        root_ = &root;
         OstrelBase& plantObject = plant(*owner);
         Database& plantChildren = plantObject.getChildren();
         if (OstrelBase* sink = root.getChildren().existing(
@@ -138,7 +138,7 @@ public:
             msg::error(
                 "ScaledRootGrowthRate: negative growth rates detected. Check your growth rate "
                 "parameters for " +
-                path_);
+                root_->getPath());
         }
     }
     std::string getName() const override { return "scaledRootGrowthRate"; }
@@ -151,7 +151,7 @@ private:
     OstrelBase* source_ = nullptr;  // cm/day
     double lookupMode_ = bySiblingRate;
     double multiplier_ = 1;
-    std::string path_;
+    OstrelBase* root_ = nullptr;  // its path only for the error; a path costs a string
 };
 
 const AutoRegister registered{{"potentialRootGrowthRate", newInstantiation<ConstantRootGrowthRate>},
