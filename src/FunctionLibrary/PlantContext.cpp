@@ -50,23 +50,44 @@ const std::string& textIn(OstrelBase& object, std::string& buffer) {
     return buffer;
 }
 
-/// The parameter sections found so far, by plant type and section name. Every model function of
-/// a new root asks for its class's section, and finding it from the two texts costs two name
-/// hashes and three lookups. Sections are parts of the model file and stay for the run; the
-/// tree's root is kept with them, so that a new tree starts afresh.
-struct FoundSections {
+/// The names of the parameter sections asked for so far, by the texts of plant type and section.
+/// Every model function of a new root asks for its class's section; its names are then compared
+/// as text, not hashed anew. The sections themselves are looked up at every request, as they may
+/// be replaced; names stay valid for the whole process.
+struct SectionNames {
     struct Entry {
-        std::string plantType;
-        std::string section;
-        OstrelBase* parameters;
+        Name plantType;
+        Name section;
     };
-    OstrelBase* origin = nullptr;
     std::vector<Entry> entries;
     std::size_t last = 0;  // the entry found last: the functions of one root ask one after another
 };
-ProcessState<FoundSections> foundSections;
-// More than a few classes and plant types are rare; beyond this, sections are searched anew.
-constexpr std::size_t maximumFoundSections = 64;
+ProcessState<SectionNames> sectionNames;
+// More than a few classes and plant types are rare; beyond this, names are made anew.
+constexpr std::size_t maximumSectionNames = 64;
+
+/// The names of the plant type and section of those texts.
+SectionNames::Entry namesOf(std::string_view type, std::string_view section) {
+    SectionNames& known = *sectionNames;
+    const auto matches = [&](const SectionNames::Entry& entry) {
+        return entry.section.text() == section && entry.plantType.text() == type;
+    };
+    if (known.last < known.entries.size() && matches(known.entries[known.last])) {
+        return known.entries[known.last];
+    }
+    for (std::size_t i = 0; i < known.entries.size(); ++i) {
+        if (matches(known.entries[i])) {
+            known.last = i;
+            return known.entries[i];
+        }
+    }
+    const SectionNames::Entry entry{Name(type), Name(section)};
+    if (known.entries.size() < maximumSectionNames) {
+        known.last = known.entries.size();
+        known.entries.push_back(entry);
+    }
+    return entry;
+}
 
 }  // namespace
 
@@ -155,33 +176,10 @@ std::string rootType(OstrelBase& root) {
 }
 
 OstrelBase& plantParameters(std::string_view type, std::string_view section) {
-    OstrelBase& top = origin();
-    FoundSections& found = *foundSections;
-    if (found.origin != &top) {
-        found.origin = &top;
-        found.entries.clear();
-        found.last = 0;
-    }
-    const auto matches = [&](const FoundSections::Entry& entry) {
-        return entry.section == section && entry.plantType == type;
-    };
-    if (found.last < found.entries.size() && matches(found.entries[found.last])) {
-        return *found.entries[found.last].parameters;
-    }
-    for (std::size_t i = 0; i < found.entries.size(); ++i) {
-        if (matches(found.entries[i])) {
-            found.last = i;
-            return *found.entries[i].parameters;
-        }
-    }
-    OstrelBase& all = top.getChildren().get(rootTypeParametersName, anyTime);
-    OstrelBase& ofPlant = all.getChildren().get(Name(type), anyTime);
-    OstrelBase& parameters = ofPlant.getChildren().get(Name(section), anyTime);
-    if (found.entries.size() < maximumFoundSections) {
-        found.last = found.entries.size();
-        found.entries.push_back({std::string(type), std::string(section), &parameters});
-    }
-    return parameters;
+    const SectionNames::Entry names = namesOf(type, section);
+    OstrelBase& all = origin().getChildren().get(rootTypeParametersName, anyTime);
+    OstrelBase& ofPlant = all.getChildren().get(names.plantType, anyTime);
+    return ofPlant.getChildren().get(names.section, anyTime);
 }
 
 OstrelBase& rootParameters(OstrelBase& root) {
