@@ -1,9 +1,13 @@
 #include "FunctionLibrary/PlantContext.h"
 
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 #include "engine/Database.h"
+#include "engine/OstrelConstant.h"
 #include "tools/Messages.h"
+#include "tools/ProcessState.h"
 
 namespace ostrel {
 
@@ -11,7 +15,7 @@ namespace {
 
 // Made once: making a Name from text costs a hash lookup, and roots ask for their parameters
 // in every model function they make.
-const Name anyUnit("na");
+const Name anyUnitName("na");
 const Name plantTypeName("plantType");
 const Name plantPositionName("plantPosition");
 const Name shootName("shoot");
@@ -26,7 +30,7 @@ OstrelBase& origin() {
 
 /// An optional child; "na" accepts any unit.
 OstrelBase* optionalChild(OstrelBase& parent, Name name, const Unit& unit) {
-    if (unit.name == anyUnit) return parent.getChildren().existing(name);
+    if (unit.name == anyUnitName) return parent.getChildren().existing(name);
     return parent.getChildren().existing(name, unit);
 }
 
@@ -36,7 +40,71 @@ std::string textOf(OstrelBase& object) {
     return text;
 }
 
+/// The text of an object without a copy when it is a text constant; otherwise it is read into
+/// `buffer`.
+const std::string& textIn(OstrelBase& object, std::string& buffer) {
+    if (typeid(object) == typeid(OstrelConstant<std::string>)) {
+        return static_cast<const OstrelConstant<std::string>&>(object).value();
+    }
+    object.get(buffer);
+    return buffer;
+}
+
+/// The names of the parameter sections asked for so far, by the texts of plant type and section.
+/// Every model function of a new root asks for its class's section; its names are then compared
+/// as text, not hashed anew. The sections themselves are looked up at every request, as they may
+/// be replaced; names stay valid for the whole process.
+struct SectionNames {
+    struct Entry {
+        Name plantType;
+        Name section;
+    };
+    std::vector<Entry> entries;
+    std::size_t last = 0;  // the entry found last: the functions of one root ask one after another
+};
+ProcessState<SectionNames> sectionNames;
+// More than a few classes and plant types are rare; beyond this, names are made anew.
+constexpr std::size_t maximumSectionNames = 64;
+
+/// The names of the plant type and section of those texts.
+SectionNames::Entry namesOf(std::string_view type, std::string_view section) {
+    SectionNames& known = *sectionNames;
+    const auto matches = [&](const SectionNames::Entry& entry) {
+        return entry.section.text() == section && entry.plantType.text() == type;
+    };
+    if (known.last < known.entries.size() && matches(known.entries[known.last])) {
+        return known.entries[known.last];
+    }
+    for (std::size_t i = 0; i < known.entries.size(); ++i) {
+        if (matches(known.entries[i])) {
+            known.last = i;
+            return known.entries[i];
+        }
+    }
+    const SectionNames::Entry entry{Name(type), Name(section)};
+    if (known.entries.size() < maximumSectionNames) {
+        known.last = known.entries.size();
+        known.entries.push_back(entry);
+    }
+    return entry;
+}
+
 }  // namespace
+
+const Unit& anyUnit() {
+    static const Unit unit("na");
+    return unit;
+}
+
+const Unit& centimetres() {
+    static const Unit unit("cm");
+    return unit;
+}
+
+const Unit& centimetresPerDay() {
+    static const Unit unit("cm/day");
+    return unit;
+}
 
 OstrelBase* findPlant(OstrelBase& object) {
     static const Name plantPosition("plantPosition");
@@ -108,14 +176,20 @@ std::string rootType(OstrelBase& root) {
 }
 
 OstrelBase& plantParameters(std::string_view type, std::string_view section) {
+    const SectionNames::Entry names = namesOf(type, section);
     OstrelBase& all = origin().getChildren().get(rootTypeParametersName, anyTime);
-    OstrelBase& ofPlant = all.getChildren().get(Name(type), anyTime);
-    return ofPlant.getChildren().get(Name(section), anyTime);
+    OstrelBase& ofPlant = all.getChildren().get(names.plantType, anyTime);
+    return ofPlant.getChildren().get(names.section, anyTime);
 }
 
 OstrelBase& rootParameters(OstrelBase& root) {
-    const std::string type = plantType(root);
-    const std::string cls = rootType(root);
+    OstrelBase* const plantObject = findPlant(root);
+    std::string typeBuffer;
+    const std::string& type =
+        plantObject ? textIn(plantObject->getChildren().get(plantTypeName, anyTime), typeBuffer)
+                    : typeBuffer;
+    std::string classBuffer;
+    const std::string& cls = textIn(root.getChildren().get(rootTypeName, anyTime), classBuffer);
     return plantParameters(type, cls);
 }
 

@@ -18,6 +18,13 @@ namespace ostrel {
 /// Lookups here are made at time -1 (no generator runs, no time test) and fail with the
 /// framework's lookup error when a required name is missing. Call them in constructors, once.
 
+/// The unit "na", which accepts any unit: made once, as the default of the lookups below.
+const Unit& anyUnit();
+/// "cm" and "cm/day", made once: model functions made for every new root or node look up
+/// lengths and growth rates in them.
+const Unit& centimetres();
+const Unit& centimetresPerDay();
+
 /// The plant of an object: the parent of the first object named "plantPosition" met while
 /// climbing from the object itself; null when there is none.
 OstrelBase* findPlant(OstrelBase& object);
@@ -57,23 +64,23 @@ OstrelBase& shootParameters(OstrelBase& object);
 OstrelBase& plantParameters(std::string_view plantType, std::string_view section);
 
 /// A required parameter of the root's class; its unit must have the given name ("na": any).
-OstrelBase& rootParameter(OstrelBase& root, Name name, const Unit& unit = Unit("na"));
+OstrelBase& rootParameter(OstrelBase& root, Name name, const Unit& unit = anyUnit());
 /// An optional parameter of the root's class, or null; a unit of another name is an error.
-OstrelBase* optionalRootParameter(OstrelBase& root, Name name, const Unit& unit = Unit("na"));
+OstrelBase* optionalRootParameter(OstrelBase& root, Name name, const Unit& unit = anyUnit());
 /// A required shoot parameter of the object's plant.
-OstrelBase& shootParameter(OstrelBase& object, Name name, const Unit& unit = Unit("na"));
+OstrelBase& shootParameter(OstrelBase& object, Name name, const Unit& unit = anyUnit());
 /// An optional shoot parameter of the object's plant, or null.
-OstrelBase* optionalShootParameter(OstrelBase& object, Name name, const Unit& unit = Unit("na"));
+OstrelBase* optionalShootParameter(OstrelBase& object, Name name, const Unit& unit = anyUnit());
 
 /// A required child of the object's parent, in the given unit ("na": any).
-OstrelBase& sibling(OstrelBase& object, Name name, const Unit& unit = Unit("na"));
+OstrelBase& sibling(OstrelBase& object, Name name, const Unit& unit = anyUnit());
 /// An optional child of the object's parent, or null.
-OstrelBase* optionalSibling(OstrelBase& object, Name name, const Unit& unit = Unit("na"));
+OstrelBase* optionalSibling(OstrelBase& object, Name name, const Unit& unit = anyUnit());
 /// An optional child of the object's plant (such as a stress factor), or null; null as well
 /// when the object belongs to no plant.
 OstrelBase* optionalPlantChild(OstrelBase& object, Name name);
 /// A required child, in the given unit ("na": any).
-OstrelBase& child(OstrelBase& parent, Name name, const Unit& unit = Unit("na"));
+OstrelBase& child(OstrelBase& parent, Name name, const Unit& unit = anyUnit());
 
 /// The top-level object of that name below "origin".
 OstrelBase& topLevel(Name name);

@@ -266,8 +266,11 @@ void Database::store(OstrelBase* object) {
             "your code. \n Path:/" +
             owner_->getPath() + "/" + object->getName());
     }
+    // Copies arrive in name order, so a new child most often goes last: that is tried first.
     const auto place =
-        std::lower_bound(children_.begin(), children_.end(), object->name(), nameBefore);
+        children_.empty() || nameBefore(children_.back(), object->name())
+            ? children_.end()
+            : std::lower_bound(children_.begin(), children_.end(), object->name(), nameBefore);
     if (place != children_.end() && (*place)->name() == object->name()) {
         msg::error("Database::store: Failed to store '" + object->getName() +
                    "'. An object is already listed as attribute of object '" + owner_->getPath() +

@@ -141,9 +141,9 @@ void startDepletionZone(Cylinder& c, OstrelDynamic& owner) {
 }
 
 void setUpHairs(Cylinder& c, OstrelBase& node) {
-    c.hairLength = node.getChildren().existing(Name("rootHairLength"), Unit("cm"));
+    c.hairLength = node.getChildren().existing(Name("rootHairLength"), centimetres());
     if (!c.hairLength) return;
-    c.hairDiameter = &child(node, Name("rootHairDiameter"), Unit("cm"));
+    c.hairDiameter = &child(node, Name("rootHairDiameter"), centimetres());
     c.hairDensity = &child(node, Name("rootHairDensity"));
     const Name unit = c.hairDensity->unit().name;
     if (unit == Name("#/cm2")) {
@@ -181,13 +181,13 @@ Cylinder setUp(OstrelDynamic& owner, double& theta, Grid grid) {
     c.position = owner.absolutePositionAt(c.t0);
     OstrelBase& pn = child(rootParameters(root), nutrient);
 
-    c.rootDiameter = &child(node, rootDiameterName, Unit("cm"));
+    c.rootDiameter = &child(node, rootDiameterName, centimetres());
     c.r0 = c.rootDiameter->valueAt(c.t0) / 2;
     if (c.r0 <= 0) msg::error("BarberCushman: root diameter is <= 0");
 
     const Name unit = owner.unit().name;
     if (unit == Name("umol")) {
-        c.segmentLength = &child(node, Name("rootSegmentLength"), Unit("cm"));
+        c.segmentLength = &child(node, Name("rootSegmentLength"), centimetres());
     } else if (unit != Name("umol/cm")) {
         msg::error("BarberCushman: " + owner.getPath() + " should have unit umol or umol/cm");
     }
@@ -200,7 +200,7 @@ Cylinder setUp(OstrelDynamic& owner, double& theta, Grid grid) {
     OstrelBase& sn = soil.getChildren().get(nutrient, anyTime);
     c.diffusion = &child(sn, Name("diffusionCoefficient"), Unit("cm2/day"));
     double b = valueAtPlace(child(sn, Name("bufferPower")), c.t0, c.position);
-    c.r1 = c.r0 + valueAtPlace(child(sn, Name("r1-r0"), Unit("cm")), c.t0, c.position);
+    c.r1 = c.r0 + valueAtPlace(child(sn, Name("r1-r0"), centimetres()), c.t0, c.position);
 
     readTheta(theta, c);
     c.theta = theta;

@@ -91,7 +91,7 @@ private:
     static OstrelBase& diameterOf(OstrelDynamic& owner) {
         ownerInUnit(owner, "cm", "RadiusDepletionZoneQuorvel");
         OstrelBase& d = child(nodeOf(owner), Name("rootDiameter"));
-        d.getUnit().check(Unit("cm"), "rootDiameter", "RadiusDepletionZoneQuorvel");
+        d.getUnit().check(centimetres(), "rootDiameter", "RadiusDepletionZoneQuorvel");
         return d;
     }
     static double diffusionOf(OstrelDynamic& owner) {

@@ -26,7 +26,8 @@ OstrelBase& nodeOf(const OstrelDynamic& owner) { return *owner.getParent(2); }
 
 OstrelBase* segmentLengthFor(OstrelDynamic& owner) {
     const Name unit = owner.unit().name;
-    if (unit == Name("umol")) return &child(nodeOf(owner), Name("rootSegmentLength"), Unit("cm"));
+    if (unit == Name("umol"))
+        return &child(nodeOf(owner), Name("rootSegmentLength"), centimetres());
     if (unit == Name("umol/cm")) return nullptr;
     msg::error("MichaelisMenten: unknown unit " + owner.unit().name.text() +
                ". Expected umol or umol/cm");
@@ -47,7 +48,7 @@ class MichaelisMenten final : public TotalBaseLabeled {
 public:
     explicit MichaelisMenten(OstrelDynamic* owner)
         : TotalBaseLabeled(owner),
-          diameter_(child(nodeOf(*owner), Name("rootDiameter"), Unit("cm"))),
+          diameter_(child(nodeOf(*owner), Name("rootDiameter"), centimetres())),
           segmentLength_(segmentLengthFor(*owner)),
           imax_(&sibling(*owner, Name("Imax"), Unit("umol/cm2/day"))),
           km_(sibling(*owner, Name("Km"), Unit("umol/ml"))),

@@ -14,6 +14,20 @@
 namespace ostrel {
 namespace {
 
+// Made once: a dry weight is made for every new node.
+const Name dryWeightName("rootSegmentDryWeight");
+const Name steelName("rootSegmentDryWeightSteel");
+const Name cortexName("rootSegmentDryWeightCortex");
+const Name volumeName("rootSegmentVolume");
+const Name volumeSteelName("rootSegmentVolumeSteel");
+const Name volumeCortexName("rootSegmentVolumeCortex");
+const Name specificWeightName("rootSegmentSpecificWeight");
+const Name specificWeightSteelName("rootSegmentSpecificWeightSteel");
+const Name specificWeightCortexName("rootSegmentSpecificWeightCortex");
+const Name densityName("density");
+const Name densitySteelName("densitySteel");
+const Name densityCortexName("densityCortex");
+
 /// The root class's parameter section; the plant and root type are looked up (and so must
 /// exist) even where no parameter is read.
 OstrelBase& sectionOf(OstrelDynamic& owner) {
@@ -21,12 +35,12 @@ OstrelBase& sectionOf(OstrelDynamic& owner) {
 }
 
 /// The first of a sibling and parameters that exists, or null.
-OstrelBase* firstPresent(OstrelDynamic& owner, const char* sibling,
-                         std::initializer_list<const char*> parameters) {
+OstrelBase* firstPresent(OstrelDynamic& owner, Name sibling,
+                         std::initializer_list<Name> parameters) {
     if (OstrelBase* const found = optionalSibling(owner, sibling)) return found;
     OstrelBase& section = sectionOf(owner);
-    for (const char* name : parameters) {
-        if (OstrelBase* const found = section.getChildren().existing(Name(name))) return found;
+    for (const Name name : parameters) {
+        if (OstrelBase* const found = section.getChildren().existing(name)) return found;
     }
     return nullptr;
 }
@@ -36,26 +50,25 @@ public:
     explicit RootDryWeight(OstrelDynamic* owner) : TotalBase(owner) {
         plantType(*owner);
         rootType(rootOf(*owner, RootPlace::nodeChild));
-        const std::string& name = owner->getName();
-        if (name == "rootSegmentDryWeight" &&
-            optionalSibling(*owner, "rootSegmentDryWeightSteel")) {
+        const Name name = owner->name();
+        if (name == dryWeightName && optionalSibling(*owner, steelName)) {
             sum_ = true;
-            volume_ = &sibling(*owner, "rootSegmentDryWeightSteel");
-            density_ = optionalSibling(*owner, "rootSegmentDryWeightCortex");
-        } else if (name == "rootSegmentDryWeight") {
-            volume_ = &sibling(*owner, "rootSegmentVolume");
-            density_ = optionalSibling(*owner, "rootSegmentSpecificWeight");
-            if (!density_) density_ = &child(sectionOf(*owner), "density");
-        } else if (name == "rootSegmentDryWeightSteel") {
-            volume_ = &sibling(*owner, "rootSegmentVolumeSteel");
+            volume_ = &sibling(*owner, steelName);
+            density_ = optionalSibling(*owner, cortexName);
+        } else if (name == dryWeightName) {
+            volume_ = &sibling(*owner, volumeName);
+            density_ = optionalSibling(*owner, specificWeightName);
+            if (!density_) density_ = &child(sectionOf(*owner), densityName);
+        } else if (name == steelName) {
+            volume_ = &sibling(*owner, volumeSteelName);
             density_ =
-                firstPresent(*owner, "rootSegmentSpecificWeightSteel", {"densitySteel", "density"});
-        } else if (name == "rootSegmentDryWeightCortex") {
-            volume_ = &sibling(*owner, "rootSegmentVolumeCortex");
-            density_ = firstPresent(*owner, "rootSegmentSpecificWeightCortex",
-                                    {"densityCortex", "density"});
+                firstPresent(*owner, specificWeightSteelName, {densitySteelName, densityName});
+        } else if (name == cortexName) {
+            volume_ = &sibling(*owner, volumeCortexName);
+            density_ =
+                firstPresent(*owner, specificWeightCortexName, {densityCortexName, densityName});
         } else {
-            msg::error("RootDryWeight: Unknown mode for " + name);
+            msg::error("RootDryWeight: Unknown mode for " + name.text());
         }
     }
 

@@ -47,7 +47,7 @@ public:
         OstrelBase& tip = child(*root, "growthpoint");
         tip_ = dynamic_cast<OstrelPoint*>(&tip);
         if (!tip_) msg::error("rootDataPoints: failed dynamic_cast");
-        length_ = &child(*tip_, "rootLongitudinalGrowth", Unit("cm"));
+        length_ = &child(*tip_, "rootLongitudinalGrowth", centimetres());
         spacing_ = IntegrationBase::defaultSpatialIntegrationLength();
     }
 

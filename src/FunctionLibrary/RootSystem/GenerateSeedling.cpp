@@ -121,7 +121,7 @@ private:
 
     static Coordinate corner(OstrelBase& dimensions, const char* name, const Coordinate& fallback,
                              const char* warning) {
-        if (OstrelBase* given = dimensions.getChildren().existing(Name(name), Unit("cm"))) {
+        if (OstrelBase* given = dimensions.getChildren().existing(Name(name), centimetres())) {
             Coordinate value;
             given->get(value);
             return value;

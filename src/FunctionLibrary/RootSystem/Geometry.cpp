@@ -31,7 +31,7 @@ const Name rootSegmentLength("rootSegmentLength");
 OstrelBase& rootLengthOf(OstrelDynamic& owner) {
     OstrelBase& root = rootOf(owner, RootPlace::nodeChild);
     OstrelBase& tip = root.getChildren().get(growthpoint, anyTime);
-    return tip.getChildren().get(rootLongitudinalGrowth, Unit("cm"));
+    return tip.getChildren().get(rootLongitudinalGrowth, centimetres());
 }
 
 /// Reads the object at t; warns when the value rests on an estimate, which it should never do

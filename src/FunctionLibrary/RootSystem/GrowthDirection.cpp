@@ -19,6 +19,36 @@
 namespace ostrel {
 namespace {
 
+// Made once: a growth direction is made for every new root.
+const Name soilImpedenceName("soilImpedence");
+const Name gravitropismName("gravitropism");
+const Name tropismsName("tropisms");
+const Name topBoundaryName("topBoundary");
+const Name bottomBoundaryName("bottomBoundary");
+const Name bounceOfTheSideName("bounceOfTheSide");
+const Name cannotgrowupName("cannotgrowup");
+const Name soilImpedenceV2Name("soilImpedence.v2");
+const Name gravitropismV2Name("gravitropism.v2");
+const Name rootLongitudinalGrowthName("rootLongitudinalGrowth");
+const Name growthpointName("growthpoint");
+const Name branchingAngleName("branchingAngle");
+const Name radialBranchingAngleName("radialBranchingAngle");
+const Name numberOfXylemPolesName("numberOfXylemPoles");
+const Name branchListName("branchList");
+const Name branchesPerWhorlName("numberOfBranches/whorl");
+const Name regularTopologyName("regularTopology");
+const Name topologyOffsetName("topologyOffset");
+
+const Unit& degrees() {
+    static const Unit unit("degrees");
+    return unit;
+}
+
+const Unit& radians() {
+    static const Unit unit("radians");
+    return unit;
+}
+
 /// A draw from the system's generator, from 0 to 1.
 double draw() { return std::rand() / 2147483647.0; }
 
@@ -79,7 +109,7 @@ void readSoilBox() {
 /// Rotates v about the axis by angle degrees, keeping its length.
 Coordinate turned(const Coordinate& v, const Coordinate& axis, double angle) {
     const double length = v.length();
-    Coordinate r = rotateAroundVector(v, axis, angle, Unit("degrees"));
+    Coordinate r = rotateAroundVector(v, axis, angle, degrees());
     r *= length;
     return r;
 }
@@ -94,19 +124,19 @@ public:
         const std::string type = plantType(*owner);
         OstrelBase& parameters = rootParameters(root_);
         Database& tip = point_->getChildren();
-        impedance_ = tip.existing(Name("soilImpedence"));
+        impedance_ = tip.existing(soilImpedenceName);
         if (!impedance_) {
-            impedance_ = &child(parameters, "soilImpedence.v2");
+            impedance_ = &child(parameters, soilImpedenceV2Name);
             impedanceOffset_ = point_->getStartTime();
         }
-        gravitropism_ = tip.existing(Name("gravitropism"));
+        gravitropism_ = tip.existing(gravitropismName);
         if (!gravitropism_) {
-            gravitropism_ = &child(parameters, "gravitropism.v2");
+            gravitropism_ = &child(parameters, gravitropismV2Name);
             gravitropismOffset_ = point_->getStartTime();
         }
-        tropisms_ = tip.existing(Name("tropisms"));
+        tropisms_ = tip.existing(tropismsName);
         if (tropisms_) msg::warning("RootGrowthDirection: including tropisms");
-        lengthGrowth_ = &child(*point_, "rootLongitudinalGrowth", Unit("cm"));
+        lengthGrowth_ = &child(*point_, rootLongitudinalGrowthName, centimetres());
         const History<MovingCoordinate>& path = point_->getTable();
         if (path.size() <= 1) {
             setInitialDirection(type);
@@ -114,12 +144,12 @@ public:
             initialDirection_ = path[0].rate;
         }
         Database& p = parameters.getChildren();
-        OstrelBase* top = p.existing(Name("topBoundary"));
-        if (!top) top = tip.existing(Name("topBoundary"));
+        OstrelBase* top = p.existing(topBoundaryName);
+        if (!top) top = tip.existing(topBoundaryName);
         topBoundary_ = flag(top);
-        bottomBoundary_ = flag(p.existing(Name("bottomBoundary")));
-        bounceOfTheSide_ = flag(p.existing(Name("bounceOfTheSide")));
-        cannotGrowUp_ = flag(p.existing(Name("cannotgrowup")));
+        bottomBoundary_ = flag(p.existing(bottomBoundaryName));
+        bounceOfTheSide_ = flag(p.existing(bounceOfTheSideName));
+        cannotGrowUp_ = flag(p.existing(cannotgrowupName));
         readSoilBox();
     }
 
@@ -368,9 +398,9 @@ void RootGrowthDirection::potWall(const History<MovingCoordinate>& path, const C
         // Beyond a half turn the chord has no arcsine: clamp it there rather than give NaN.
         const double alpha = 2 * std::asin(std::min(1.0, s / r0));
         const Coordinate up(0, 1, 0);
-        Coordinate a = rotateAroundVector(m, up, alpha, Unit("radians"));
+        Coordinate a = rotateAroundVector(m, up, alpha, radians());
         a.setLength(radius);
-        Coordinate b = rotateAroundVector(m, up, -alpha, Unit("radians"));
+        Coordinate b = rotateAroundVector(m, up, -alpha, radians());
         b.setLength(radius);
         wallPoint = (a - d).length() > (b - d).length() ? b : a;
     } else {
@@ -398,7 +428,7 @@ void RootGrowthDirection::setInitialDirection(const std::string& type) {
         msg::error("RootGrowthDirection: '" + root_.getPath() + "' has no parent root");
     Coordinate pos;
     root_.get(pos);
-    OstrelBase& parentTipObject = child(*parentRoot, "growthpoint");
+    OstrelBase& parentTipObject = child(*parentRoot, growthpointName);
     auto* parentTip = dynamic_cast<OstrelPoint*>(&parentTipObject);
     if (!parentTip) {
         msg::error("RootGrowthDirection: '" + parentTipObject.getPath() + "' is not a point");
@@ -420,9 +450,9 @@ void RootGrowthDirection::setInitialDirection(const std::string& type) {
         axis = perpendicular(foot - pos, tangent);
     } else {
         const double alpha = radialBranchingAngle(type);
-        axis = rotateAroundVector(perpendicular(up, tangent), tangent, alpha, Unit("degrees"));
+        axis = rotateAroundVector(perpendicular(up, tangent), tangent, alpha, degrees());
     }
-    OstrelBase& branchingAngle = rootParameter(root_, "branchingAngle");
+    OstrelBase& branchingAngle = rootParameter(root_, branchingAngleName);
     double beta = 0;
     branchingAngle.get(beta);
     Coordinate d = rotateAroundVector(tangent, axis, beta, branchingAngle.getUnit());
@@ -434,7 +464,7 @@ void RootGrowthDirection::setInitialDirection(const std::string& type) {
 /// chosen at random, by place in the whorl or by a regular step. Whole degrees only (kept).
 double RootGrowthDirection::radialBranchingAngle(const std::string& type) {
     Database& tip = point_->getChildren();
-    if (OstrelBase* stored = tip.existing(Name("radialBranchingAngle"), Unit("degrees"))) {
+    if (OstrelBase* stored = tip.existing(radialBranchingAngleName, degrees())) {
         return stored->valueAt(point_->getStartTime());
     }
     const std::string cls = rootType(root_);
@@ -444,20 +474,19 @@ double RootGrowthDirection::radialBranchingAngle(const std::string& type) {
     const std::string parentClass = rootType(parentRoot);
     OstrelBase& parentParameters = plantParameters(type, parentClass);
     int poles = 0;
-    child(parentParameters, "numberOfXylemPoles").get(poles);
+    child(parentParameters, numberOfXylemPolesName).get(poles);
     if (poles < 1) {
         msg::error("GrowthDirection: number of xylem poles smaller than 1 for " + parentClass +
                    " of plant " + type);
     }
     int perWhorl = 1;
-    OstrelBase& entry = child(child(parentParameters, "branchList"), Name(cls));
-    if (OstrelBase* n = entry.getChildren().existing(Name("numberOfBranches/whorl")))
-        n->get(perWhorl);
+    OstrelBase& entry = child(child(parentParameters, branchListName), Name(cls));
+    if (OstrelBase* n = entry.getChildren().existing(branchesPerWhorlName)) n->get(perWhorl);
     int regular = 0;
-    if (OstrelBase* n = own.getChildren().existing(Name("regularTopology"))) n->get(regular);
+    if (OstrelBase* n = own.getChildren().existing(regularTopologyName)) n->get(regular);
     int offset = 0;
     if (regular != 0) {
-        if (OstrelBase* n = own.getChildren().existing(Name("topologyOffset"))) n->get(offset);
+        if (OstrelBase* n = own.getChildren().existing(topologyOffsetName)) n->get(offset);
     }
     int k = 0;
     if (perWhorl > 1) {
@@ -475,7 +504,7 @@ double RootGrowthDirection::radialBranchingAngle(const std::string& type) {
     double angle = (k * 360) / poles;
     if (offset != 0) angle += previousSiblingAngle(*root_.getParent());
     while (angle > 360) angle -= 360;
-    new OstrelConstant<double>(Name("radialBranchingAngle"), point_, angle, Unit("degrees"),
+    new OstrelConstant<double>(radialBranchingAngleName, point_, angle, degrees(),
                                point_->getStartTime());
     return angle;
 }

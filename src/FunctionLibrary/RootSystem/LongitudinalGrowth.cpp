@@ -38,7 +38,7 @@ public:
         : DerivativeBase(owner),
           root_(checkedRoot(*owner)),
           lookupOffset_(root_.getStartTime()),
-          growthRate_(rootParameter(root_, "growthRate", Unit("cm/day"))),
+          growthRate_(rootParameter(root_, "growthRate", centimetresPerDay())),
           multiplier_(growthRateMultiplier(*owner, root_)),
           stressFactor_(
               optionalPlantChild(*owner, "stressFactor:impactOn:rootPotentialLongitudinalGrowth")) {
@@ -64,7 +64,7 @@ public:
 
 private:
     static OstrelBase& checkedRoot(OstrelDynamic& owner) {
-        owner.checkUnit(Unit("cm"));
+        owner.checkUnit(centimetres());
         return rootOf(owner, RootPlace::tipChild);
     }
 
@@ -81,9 +81,9 @@ private:
 class ScaledRootGrowthRate final : public DerivativeBase {
 public:
     explicit ScaledRootGrowthRate(OstrelDynamic* owner) : DerivativeBase(owner) {
-        owner->checkUnit(Unit("cm"));
+        owner->checkUnit(centimetres());
         OstrelBase& root = rootOf(*owner, RootPlace::tipChild);
-        path_ = root.getPath();
+        root_ = &root;
         OstrelBase& plantObject = plant(*owner);
         Database& plantChildren = plantObject.getChildren();
         if (OstrelBase* sink = root.getChildren().existing(
@@ -108,7 +108,7 @@ public:
             return;
         }
         lookupMode_ = root.getStartTime();
-        source_ = &rootParameter(root, "growthRate", Unit("cm/day"));
+        source_ = &rootParameter(root, "growthRate", centimetresPerDay());
         if (tabledOverLength(*source_)) lookupMode_ = byLength;
         multiplier_ = growthRateMultiplier(*owner, root);
     }
@@ -138,7 +138,7 @@ public:
             msg::error(
                 "ScaledRootGrowthRate: negative growth rates detected. Check your growth rate "
                 "parameters for " +
-                path_);
+                root_->getPath());
         }
     }
     std::string getName() const override { return "scaledRootGrowthRate"; }
@@ -151,7 +151,7 @@ private:
     OstrelBase* source_ = nullptr;  // cm/day
     double lookupMode_ = bySiblingRate;
     double multiplier_ = 1;
-    std::string path_;
+    OstrelBase* root_ = nullptr;  // its path only for the error; a path costs a string
 };
 
 const AutoRegister registered{{"potentialRootGrowthRate", newInstantiation<ConstantRootGrowthRate>},

@@ -19,6 +19,28 @@
 namespace ostrel {
 namespace {
 
+// Made once: the rules are read for every branch class of every new root.
+const Name maximumRootLengthForBranchingName("maximumRootLengthForBranching");
+const Name maximumRootAgeForBranchingName("maximumRootAgeForBranching");
+const Name numberOfBranchesPerWhorlName("numberOfBranches/whorl");
+const Name branchingFrequencyName("branchingFrequency");
+const Name branchingDelayName("branchingDelay");
+const Name maxNumberOfBranchesName("maxNumberOfBranches");
+const Name branchingSpatialOffsetName("branchingSpatialOffset");
+const Name lengthRootTipName("lengthRootTip");
+const Name branchEmergenceDelayName("branchEmergenceDelay");
+const Name branchingTimeOffsetName("branchingTimeOffset");
+
+const Unit& days() {
+    static const Unit unit("day");
+    return unit;
+}
+
+const Unit& countUnit() {
+    static const Unit unit("#");
+    return unit;
+}
+
 /// Lengths found through a time search are exact to about this much (cm): the search stops
 /// within a hundred-thousandth of a day. Positions are compared with lengths within it.
 constexpr double lengthTolerance = 1e-3;
@@ -37,8 +59,8 @@ public:
     void generate(Time t) override;
 
 private:
-    OstrelBase* rule(const char* name, const char* unit) {
-        return rules_->getChildren().existing(Name(name), Unit(unit));
+    OstrelBase* rule(Name name, const Unit& unit) {
+        return rules_->getChildren().existing(name, unit);
     }
     double length(Time t) { return length_->valueAt(t); }
     /// The time at which the parent's length reaches `target`, searched in [lo, hi]. A target
@@ -91,14 +113,15 @@ void RootBranches::initialize(Time t) {
     OstrelBase& tip = child(parent, "growthpoint");
     growthpoint_ = dynamic_cast<OstrelPoint*>(&tip);
     if (!growthpoint_) msg::error("RootBranches: '" + tip.getPath() + "' is not a point");
-    length_ = &child(*growthpoint_, "rootLongitudinalGrowth", Unit("cm"));
+    length_ = &child(*growthpoint_, "rootLongitudinalGrowth", centimetres());
     branchRootType_ = owner_->getName();
-    if (OstrelBase* r = rule("maximumRootLengthForBranching", "cm")) maximumLength_ = r->valueAt(t);
-    if (OstrelBase* r = rule("maximumRootAgeForBranching", "day")) {
+    if (OstrelBase* r = rule(maximumRootLengthForBranchingName, centimetres()))
+        maximumLength_ = r->valueAt(t);
+    if (OstrelBase* r = rule(maximumRootAgeForBranchingName, days())) {
         maximumBranchingTime_ = r->valueAt(t) + parentStartTime_;
     }
-    perWhorl_ = rule("numberOfBranches/whorl", "#");
-    frequency_ = rule("branchingFrequency", "cm");
+    perWhorl_ = rule(numberOfBranchesPerWhorlName, countUnit());
+    frequency_ = rule(branchingFrequencyName, centimetres());
     ownerStartTime_ = owner_->getStartTime();
     frequencyMultiplier_ =
         growthpoint_->getChildren().existing(Name("branchingFrequencyMultiplier"));
@@ -106,13 +129,13 @@ void RootBranches::initialize(Time t) {
         msg::warning("RootBranches:: using branchingFrequencyModifier of the parent growth point.",
                      1);
     }
-    branchingDelay_ = rule("branchingDelay", "day");
+    branchingDelay_ = rule(branchingDelayName, days());
     if (OstrelBase* r = rules_->getChildren().existing(Name("allowBranchesToFormAboveGround"))) {
         r->get(allowAboveGround_);
     }
     siblingRootTemplate_ = &topLevel("siblingRootTemplate");
     child(plantParameters(plantType_, branchRootType_), "branchList");
-    if (OstrelBase* r = rule("maxNumberOfBranches", "#")) {
+    if (OstrelBase* r = rule(maxNumberOfBranchesName, countUnit())) {
         r->get(t, maxNumberOfBranches_);
     } else if (!frequency_ && perWhorl_) {
         perWhorl_->get(parentStartTime_, maxNumberOfBranches_);
@@ -125,14 +148,15 @@ void RootBranches::initialize(Time t) {
             allometricFactor_ = shoot.getChildren().existing(Name("leafAreaReductionCoefficient"));
         }
     }
-    if (OstrelBase* r = rule("branchingSpatialOffset", "cm")) r->get(spatialShift_);
+    if (OstrelBase* r = rule(branchingSpatialOffsetName, centimetres())) r->get(spatialShift_);
     if (spatialShift_ == -1 && !frequency_) {
         msg::warning("Neither a spatialShift nor a branchingFrequency have been given for " +
                      branchRootType_ + ". No roots will be formed!");
     }
-    if (OstrelBase* r = rule("lengthRootTip", "cm")) lengthRootTip_ = r->valueAt(parentStartTime_);
-    emergenceDelay_ = rule("branchEmergenceDelay", "day");
-    if (OstrelBase* r = rule("branchingTimeOffset", "day")) {
+    if (OstrelBase* r = rule(lengthRootTipName, centimetres()))
+        lengthRootTip_ = r->valueAt(parentStartTime_);
+    emergenceDelay_ = rule(branchEmergenceDelayName, days());
+    if (OstrelBase* r = rule(branchingTimeOffsetName, days())) {
         if (lengthRootTip_ > 0) {
             msg::error(
                 "branchingTimeOffset can not be used in combination with lengthRootTip for " +

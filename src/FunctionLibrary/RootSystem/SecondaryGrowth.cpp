@@ -28,7 +28,7 @@ OstrelBase& sectionOf(OstrelDynamic& owner) { return rootParameters(rootOfOwner(
 /// The tip's object `name` (cm) at the node's birth: where a node's thickness starts.
 void startAtTipValue(OstrelDynamic& owner, Name name) {
     OstrelBase& tip = rootOf(owner, RootPlace::nodeChild).getChildren().get(growthpoint, anyTime);
-    const double value = tip.getChildren().get(name, Unit("cm")).valueAt(owner.getStartTime());
+    const double value = tip.getChildren().get(name, centimetres()).valueAt(owner.getStartTime());
     owner.setInitialValue(State(value, false));
 }
 
@@ -87,7 +87,7 @@ public:
         startAtTipValue(*owner, Name("rootDiameter"));
         rate_ = section.getChildren().existing(secondaryGrowthRate);
         if (!rate_) return;
-        OstrelBase* const toBase = optionalSibling(*owner, "rootLength2Base", Unit("cm"));
+        OstrelBase* const toBase = optionalSibling(*owner, "rootLength2Base", centimetres());
         OstrelBase* const scaling =
             section.getChildren().existing(Name("secondaryGrowthScalingFactor"));
         if (scaling && toBase) {

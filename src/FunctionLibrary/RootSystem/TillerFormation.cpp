@@ -54,7 +54,7 @@ public:
         OstrelBase& tip = child(hypocotyl, "growthpoint");
         hypocotylTip_ = dynamic_cast<OstrelPoint*>(&tip);
         if (!hypocotylTip_) msg::error("TillerFormation: '" + tip.getPath() + "' is not a point");
-        crownDiameter_ = &child(shootParameters, "crownDiameter", Unit("cm"));
+        crownDiameter_ = &child(shootParameters, "crownDiameter", centimetres());
     }
 
     void generate(Time t) override {

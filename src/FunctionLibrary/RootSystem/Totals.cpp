@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "FunctionLibrary/PlantContext.h"
@@ -16,6 +17,7 @@
 #include "engine/BaseClasses.h"
 #include "engine/Database.h"
 #include "engine/OstrelDynamic.h"
+#include "engine/OstrelVariable.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"
 
@@ -27,6 +29,10 @@ const Name dataPoints("dataPoints");
 const Name growthpoint("growthpoint");
 const Name branches("branches");
 const Name includedRootClasses("includedRootClasses");
+
+/// Whether the object is an OstrelVariable (its type text is "OstrelVariable"), asked without
+/// building the type text: totals ask it of every segment they meet.
+bool isVariable(const OstrelBase& object) { return typeid(object) == typeid(OstrelVariable); }
 
 OstrelBase& rootAt(const OstrelDynamic& owner, unsigned level) {
     OstrelBase* const root = owner.getParent(level);
@@ -40,7 +46,7 @@ struct TotalPlace {
         : level(owner.getParent()->getChildren().existing(rootTypeName) ? 1 : 2),
           root(rootAt(owner, level)),
           label(owner.getParent()->name()),
-          rates(owner.getType() == "OstrelVariable") {}
+          rates(isVariable(owner)) {}
 
     /// The child of that name of `holder`; at level 2 through its child named by the label.
     OstrelBase& get(OstrelBase& holder, Name name) const {
@@ -83,7 +89,7 @@ public:
           segment_(withSegment(owner->getName(), *owner, "RootTotal")),
           nodes_(place_.root.getChildren().get(dataPoints, anyTime)),
           tip_(place_.get(place_.root.getChildren().get(growthpoint, anyTime), segment_)),
-          tipIsVariable_(tip_.getType() == "OstrelVariable") {}
+          tipIsVariable_(isVariable(tip_)) {}
 
     void calculate(Time t, double& total) override {
         total = 0;
@@ -93,7 +99,7 @@ public:
             if (!nodes_[i].child->evaluateTime(t)) continue;
             if (!nodes_[i].found.object) {
                 OstrelBase& object = place_.get(*nodes_[i].child, segment_);
-                nodes_[i].found = {&object, object.getType() == "OstrelVariable"};
+                nodes_[i].found = {&object, isVariable(object)};
             }
             const Segment segment = nodes_[i].found;
             total += contribution(*segment.object, segment.variable, t);
