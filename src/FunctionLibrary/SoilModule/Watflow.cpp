@@ -257,31 +257,6 @@ void Watflow::solve() {
     soil::requireFinite(w.hNew, "the soil water head");
 }
 
-void Watflow::setSink(double t0, double t1, std::vector<double>& sink) const {
-    std::fill(sink.begin(), sink.end(), 0.0);
-    Database::Positions nodes;
-    Database::getAllPositions(t1, nodes);
-    if (rootMatchingMode_ == 1) {
-        // Placing uptake at the nodes near each root is the routine layer's work.
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            msg::warning("Sink::betdis: Ignoring node outside grid", 0);
-        return;
-    }
-    // Ignoring where the roots are: their uptake is drawn evenly from the whole soil.
-    double uptake = 0;
-    for (const auto& [position, node] : nodes) {
-        OstrelBase* cumulative = node->getChildren().existing(Name("rootSegmentWaterUptake"));
-        if (!cumulative) continue;
-        const double end = cumulative->valueAt(t1);
-        const double start = cumulative->valueAt(t0);
-        uptake += end - start;
-    }
-    double volume = 0;
-    for (double v : grid_.nodeVolume) volume += v;
-    if (volume > 0)
-        for (double& s : sink) s = uptake / volume;
-}
-
 double Watflow::getscaling(double theta) const {
     return soil::evaporationScaling(theta, airDryNow_, fieldCapacityNow_, exponentNow_);
 }

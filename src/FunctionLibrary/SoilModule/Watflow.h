@@ -51,9 +51,10 @@ public:
     void addStorage(double dt);
     void solve();
     double getscaling(double theta) const;
-    /// Root water uptake between t0 and t1 as a sink per node (cm3 per cm3 of soil):
-    /// with "ignore root placement" the uptake of all root segments spread evenly over the soil;
-    /// otherwise each root node is warned about and the sink stays 0. No run calls it.
+    /// Root water uptake between t0 and t1 as a sink per node (cm3 per cm3 of soil), from the
+    /// root segments that the running routine-layer coupling walks: with "ignore root placement"
+    /// their uptake spread evenly over the soil; otherwise each segment is warned about and the
+    /// sink stays 0. No run calls it. Defined beside that walk, in Zududer/WatflowRootSink.cpp.
     void setSink(double t0, double t1, std::vector<double>& sink) const;
 
 private:

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "FunctionLibrary/SoilModule/Zududer/Forwarders.h"
 #include "tools/Messages.h"
 
 namespace ostrel::zududer {
@@ -23,15 +26,19 @@ Sink::Sink(std::size_t nx, std::size_t ny, std::size_t nz, const std::vector<dou
     radius2_ = 0.51 * (dx_ * dx_ + dy_ * dy_ + dz_ * dz_);
 }
 
+bool Sink::contains(const Coordinate& p) const {
+    // Plant-model (x, vertical y, z) against the grid's x, y (plant z) and z (vertical).
+    return count_ > 0 && p.x >= xmin_ && p.x <= xmax_ && p.z >= ymin_ && p.z <= ymax_ &&
+           p.y >= zmin_ && p.y <= zmax_;
+}
+
 void Sink::matchNodes(const Coordinate& p, std::vector<long>& indexes, std::vector<double>& weights,
                       double& sum) const {
     indexes.clear();
     weights.clear();
     sum = 0;
-    // Plant-model (x, vertical y, z) against the grid's x, y (plant z) and z (vertical).
     const double px = p.x, py = p.y, pz = p.z;
-    if (count_ == 0 ||
-        !(px >= xmin_ && px <= xmax_ && pz >= ymin_ && pz <= ymax_ && py >= zmin_ && py <= zmax_)) {
+    if (!contains(p)) {
         msg::warning("Sink::matchNodes: Ignoring root node outside FEM grid", 0);
         indexes.push_back(-1);
         return;
@@ -69,6 +76,107 @@ void Sink::matchNodes(const Coordinate& p, std::vector<long>& indexes, std::vect
         msg::error(
             "Zududer::matchingRootNodes: programming error: sumdis<=0 while number of nodes is "
             "larger than 1");
+    }
+}
+
+namespace {
+
+/// One root segment of the walk: where it is (plant-model axes) and what it took up in the step.
+struct Segment {
+    Coordinate position;
+    double water = 0;     // cm3
+    double nutrient = 0;  // umol
+};
+
+/// The segments that the running coupling's walk visits at t. The walk gives the water uptake as
+/// a rate at t and the nutrient uptake as the mean rate over an interval; the step's amounts are
+/// taken as the water rate at t times dt and the mean nutrient rate over (t - dt, t) times dt.
+std::vector<Segment> segmentsAt(double t, double dt) {
+    std::vector<Segment> segments;
+    double x = 0, y = 0, z = 0;
+    std::int8_t done = 0;
+    for (getrootsegments(t, x, y, z, done); !done; getrootsegments(t, x, y, z, done)) {
+        Segment s;
+        s.position = Coordinate(x, z, y, false);  // the walk gives the grid's axis order
+        double rate = 0, tension = 0, cmin = 0;
+        getrootsegmentwateruptake(t, t, rate, tension);
+        s.water = rate * dt;
+        getrootsegmentnutrientuptake(t - dt, t, rate, cmin);
+        s.nutrient = rate * dt;
+        segments.push_back(s);
+    }
+    return segments;
+}
+
+/// Warns when an extracted total is more than 5e-4 of the roots' total away from it.
+void checkTotal(double roots, double extracted, const char* text) {
+    if (std::abs(extracted - roots) > 5e-4 * std::abs(roots)) msg::warning(text, 0);
+}
+
+}  // namespace
+
+void Sink::setSink(double t, double dt, std::vector<double>& sink, std::vector<double>& csink,
+                   const std::vector<double>& volume, const std::vector<double>& conc) const {
+    std::fill(sink.begin(), sink.begin() + static_cast<long>(count_), 0.0);
+    std::fill(csink.begin(), csink.begin() + static_cast<long>(count_), 0.0);
+    double soil = 0;  // cm3
+    for (std::size_t n = 0; n < count_; ++n) soil += volume[n];
+    const std::vector<Segment> segments = segmentsAt(t, dt);
+    double water = 0, nutrient = 0;
+    for (const Segment& s : segments) {
+        water += s.water;
+        nutrient += s.nutrient;
+    }
+    // Negative concentrations hold no solute to take; where no node holds any, the solute goes
+    // by volume or by weight alone, as the run's solute sink does.
+    const auto held = [&](std::size_t n) { return std::max(conc[n], 0.0); };
+    if (matchingMode == 2) {
+        // Ignoring where the roots are: water evenly from every cm3, solute where it is.
+        double solute = 0;  // sum of c V
+        for (std::size_t n = 0; n < count_; ++n) solute += held(n) * volume[n];
+        for (std::size_t n = 0; n < count_; ++n) {
+            if (soil > 0) sink[n] = water / soil;
+            if (solute > 0)
+                csink[n] = nutrient * held(n) / solute;
+            else if (soil > 0)
+                csink[n] = nutrient / soil;
+        }
+        return;
+    }
+    std::vector<long> indexes;
+    std::vector<double> weights;
+    double sum = 0;
+    for (const Segment& s : segments) {
+        if (!contains(s.position)) {
+            msg::warning("Sink::betdis: Ignoring node outside grid", 0);
+            continue;
+        }
+        matchNodes(s.position, indexes, weights, sum);
+        if (indexes[0] == -1) continue;
+        double weighted = 0;  // sum of c w
+        for (std::size_t k = 0; k < indexes.size(); ++k)
+            weighted += held(static_cast<std::size_t>(indexes[k])) * weights[k];
+        for (std::size_t k = 0; k < indexes.size(); ++k) {
+            const auto n = static_cast<std::size_t>(indexes[k]);
+            sink[n] += weights[k] * s.water / sum;
+            csink[n] += weighted > 0 ? held(n) * weights[k] * s.nutrient / weighted
+                                     : weights[k] * s.nutrient / sum;
+        }
+    }
+    double extractedWater = 0, extractedSolute = 0;
+    for (std::size_t n = 0; n < count_; ++n) {
+        extractedWater += sink[n];
+        extractedSolute += csink[n];
+    }
+    checkTotal(nutrient, extractedSolute,
+               "Zududer::betdis: total of solute uptake by roots does not equal extraction of "
+               "solute uptake.");
+    checkTotal(water, extractedWater,
+               "Zududer::betdis: total water uptake by roots does not equal extraction of water "
+               "from column.");
+    for (std::size_t n = 0; n < count_; ++n) {
+        sink[n] /= volume[n];
+        csink[n] /= volume[n];
     }
 }
 

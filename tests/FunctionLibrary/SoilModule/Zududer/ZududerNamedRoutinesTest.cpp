@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <valarray>
 #include <vector>
 
+#include "FunctionLibrary/SoilModule/Mesh.h"
+#include "FunctionLibrary/SoilModule/Watflow.h"
 #include "FunctionLibrary/SoilModule/Zududer/Forwarders.h"
 #include "FunctionLibrary/SoilModule/Zududer/LayerRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/Sink.h"
@@ -537,6 +540,140 @@ TEST_F(ZududerNamed, TheLayersOwnNamesGiveItsGeometryBoundaryAndFunctions) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("</VTKFile>"), std::string::npos) << text.str();
+}
+
+/// How often a warning has been given so far.
+std::int64_t warned(const std::string& text) {
+    const auto warnings = msg::getWarnings();
+    return warnings.contains(text) ? warnings.at(text) : 0;
+}
+
+const std::string outsideText = "Sink::betdis: Ignoring node outside grid";
+const std::string soluteText =
+    "Zududer::betdis: total of solute uptake by roots does not equal extraction of solute "
+    "uptake.";
+const std::string waterText =
+    "Zududer::betdis: total water uptake by roots does not equal extraction of water from column.";
+
+TEST_F(ZududerNamed, SinkFromTheWalkSpreadsEachSegmentOverItsNodes) {
+    build();
+    // Plant-model positions with their water and nutrient uptake rates (per day): one on a grid
+    // node, one between nodes, one outside whose water is below the balance's tolerance.
+    struct Root {
+        Coordinate p;
+        double water, nutrient;
+    };
+    const std::vector<Root> roots = {{Coordinate(-0.5, -3, 0.5, false), 0.02, 0.01},
+                                     {Coordinate(0.3, -4.2, 0.1, false), 0.03, 0.004},
+                                     {Coordinate(5, -2, 0, false), 2e-5, 0.002}};
+    const char* names[] = {"dataPoint00001", "dataPoint00002", "dataPoint00003"};
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        rootNode(roots[i].p, roots[i].water, roots[i].nutrient, false, names[i]);
+    const double t = 0.01, dt = 0.004;
+    runTo(t);
+    const auto& m = layer().grid.mesh;
+    const std::size_t n = model().sink().nodeCount();
+    ASSERT_EQ(n, m.x.size());
+    std::vector<double> volume(n), conc(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        volume[k] = 0.5 + 0.01 * static_cast<double>(k);
+        conc[k] = k % 4 == 0 ? 0 : 1 + 0.1 * static_cast<double>(k);  // some nodes hold none
+    }
+    // The rule worked by brute force over every node: weights 1/d^3 (1e8 on a node) within
+    // sqrt(0.51) cell diagonals, water by weight, solute by weight times concentration.
+    std::vector<double> water(n, 0), solute(n, 0);
+    double waterTotal = 0, soluteTotal = 0;
+    for (const Root& r : roots) {
+        waterTotal += r.water * dt;
+        soluteTotal += r.nutrient * dt;
+        std::vector<double> w(n, 0);
+        double sum = 0, weighted = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double d2 = std::pow(r.p.x - m.x[k], 2) + std::pow(r.p.z - m.y[k], 2) +
+                              std::pow(r.p.y - m.z[k], 2);
+            if (d2 >= 0.51 * 3) continue;
+            w[k] = std::pow(d2, 1.5) < 1e-8 ? 1e8 : std::pow(d2, -1.5);
+            sum += w[k];
+            weighted += conc[k] * w[k];
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            water[k] += r.water * dt * w[k] / (sum > 0 ? sum : 1);
+            solute[k] += weighted > 0 ? r.nutrient * dt * conc[k] * w[k] / weighted : 0;
+        }
+    }
+    const std::int64_t outside = warned(outsideText), soluteWarned = warned(soluteText),
+                       waterWarned = warned(waterText);
+    std::vector<double> sink(n, -1), csink(n, -1);
+    model().sink().setSink(t, dt, sink, csink, volume, conc);
+    double extracted = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(sink[k], water[k] / volume[k], 1e-15) << k;
+        EXPECT_NEAR(csink[k], solute[k] / volume[k], 1e-15) << k;
+        extracted += sink[k] * volume[k];
+    }
+    // The outside segment is warned about once; its water is a 4e-4 share of the roots', within
+    // the balance's 5e-4 (no warning), its nutrient an eighth (a warning).
+    EXPECT_NEAR(extracted, 0.05 * dt, 1e-15);
+    EXPECT_NEAR((waterTotal - extracted) / waterTotal, 4e-4, 1e-6);
+    EXPECT_EQ(warned(outsideText), outside + 1);
+    EXPECT_EQ(warned(soluteText), soluteWarned + 1);
+    EXPECT_EQ(warned(waterText), waterWarned);
+
+    // Ignoring root placement: all water evenly per cm3, all solute in proportion to the
+    // concentration, the outside segment included, without warnings.
+    model().sink().matchingMode = 2;
+    double soil = 0, held = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        soil += volume[k];
+        held += conc[k] * volume[k];
+    }
+    model().sink().setSink(t, dt, sink, csink, volume, conc);
+    for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(sink[k], waterTotal / soil, 1e-15);
+        EXPECT_NEAR(csink[k], soluteTotal * conc[k] / held, 1e-15);
+    }
+    EXPECT_EQ(warned(outsideText), outside + 1);
+    EXPECT_EQ(warned(soluteText), soluteWarned + 1);
+}
+
+TEST_F(ZududerNamed, ClassBasedWaterSinkTakesTheWalksUptake) {
+    build();
+    rootNode(Coordinate(0.3, -4.2, 0.1, false), 0.02, 0.01, false, "dataPoint00001");
+    rootNode(Coordinate(-0.5, -2.0, 0.4, false), 0.03, 0.0, false, "dataPoint00002");
+    rootNode(Coordinate(5, -2, 0, false), 0.05, 0.0, false, "dataPoint00003");  // outside: counts
+    const double t0 = 0.006, t1 = 0.01;
+    runTo(t1);
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        auto* dims = origin()->getChildren().existing(Name("environment"));
+        dims = dims->getChildren().existing(Name("dimensions"));
+        if (mode == 2) text(dims, "rootMatchingMode", "ignore root placement");
+        Mesh mesh(*owner_);
+        Watflow flow(owner_, mesh);
+        const auto& volume = mesh.grid.nodeVolume;
+        double soil = 0;
+        for (double v : volume) soil += v;
+        std::vector<double> sink(volume.size(), -1);
+        const std::int64_t before = warned(outsideText);
+        flow.setSink(t0, t1, sink);
+        // Each segment's uptake between t0 and t1 over the soil's volume, on every node; with
+        // the placement of roots in force, a warning per segment and nothing taken.
+        const double expected = mode == 2 ? (0.02 + 0.03 + 0.05) * (t1 - t0) / soil : 0;
+        for (double s : sink) EXPECT_NEAR(s, expected, 1e-15);
+        EXPECT_EQ(warned(outsideText), before + (mode == 1 ? 3 : 0));
+    }
+    // The uptake comes through the walk, which refuses one that is not a number.
+    rootNode(Coordinate(0, -6, 0, false), std::nan(""), 0.0, false, "dataPoint00004");
+    Mesh mesh(*owner_);
+    Watflow flow(owner_, mesh);
+    std::vector<double> sink(mesh.grid.numNodes);
+    try {
+        flow.setSink(t0, t1, sink);
+        ADD_FAILURE() << "no error";
+    } catch (const MyException& e) {
+        EXPECT_NE(std::string(e.what()).find("Zududer::getrootsegment: Wuptake is NAN"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
