@@ -94,18 +94,19 @@ double withRootNodes(std::size_t count) {
 }
 
 void ZududerCostInRootNodes(benchmark::State& state) {
+    // Enough nodes that what they add stands well clear of the soil's own time and its noise.
     const double none = withRootNodes(0);
-    const double some = withRootNodes(5000);
-    const double many = withRootNodes(20000);
+    const double some = withRootNodes(10000);
+    const double many = withRootNodes(40000);
     if (none < 0 || some < 0 || many < 0) state.SkipWithError("the model failed");
-    const double perNodeSome = (some - none) / 5000;
-    const double perNodeMany = (many - none) / 20000;
+    const double perNodeSome = (some - none) / 10000;
+    const double perNodeMany = (many - none) / 40000;
     state.counters["seconds_0"] = none;
-    state.counters["seconds_5000"] = some;
-    state.counters["seconds_20000"] = many;
+    state.counters["seconds_10000"] = some;
+    state.counters["seconds_40000"] = many;
     state.counters["us_per_root_node"] = perNodeMany * 1e6;
     // Linear: four times the nodes add about four times the time (a per-node ratio near 1).
-    reportAtMost(state, "added time per root node, 20000 / 5000 nodes", perNodeMany / perNodeSome,
+    reportAtMost(state, "added time per root node, 40000 / 10000 nodes", perNodeMany / perNodeSome,
                  1.5);
 }
 OSTREL_BENCHMARK(ZududerCostInRootNodes);
