@@ -12,28 +12,13 @@
 #include "ModelRun.h"
 #include "engine/Database.h"
 #include "engine/OstrelBase.h"
+#include "support/Anchor.h"
 #include "tools/Units.h"
 
 namespace ostrel {
 namespace {
 
 constexpr double days = 2;
-
-/// A root node at a fixed absolute position, its own frame of reference.
-class FixedNode final : public OstrelBase {
-public:
-    FixedNode(Name name, OstrelBase* parent, const Coordinate& position)
-        : OstrelBase(name, parent, UnitRegistry::getUnit(Name("cm")), 0), position_(position) {}
-    OstrelBase* getReference() override { return this; }
-    using OstrelBase::get;
-    using OstrelBase::getAbsolute;
-    void get(Time, Coordinate& out) override { out = position_; }
-    void getAbsolute(Time, Coordinate& out) override { out = position_; }
-    void getAbsolute(Time, MovingCoordinate& out) override { out.state = position_; }
-
-private:
-    Coordinate position_;
-};
 
 /// A cumulative uptake that grows at a fixed rate from time 0.
 class SteadyUptake final : public OstrelBase {
@@ -59,11 +44,11 @@ std::string columnModel() {
 }
 
 /// The processor time of the column's soil over `days` with `count` root nodes spread through
-/// it (making the nodes not counted); the best of three runs, or a negative time if one failed.
+/// it (making the nodes not counted); the best of five runs, or a negative time if one failed.
 double withRootNodes(std::size_t count) {
     const std::string model = columnModel();
     double best = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         double soilSeconds = 0;
         const ModelRun made = runModel(model, [&](OstrelBase& origin) {
             OstrelBase* roots = new OstrelBase(Name("roots"), &origin, Unit("na"), 0);
@@ -75,7 +60,7 @@ double withRootNodes(std::size_t count) {
                 std::string name = std::to_string(i);
                 name.insert(0, 6 - name.size(), '0');  // in order, so that adding is cheap
                 auto* node =
-                    new FixedNode(Name("dataPoint" + name), roots, Coordinate(x, depth, z, false));
+                    new Anchor(Name("dataPoint" + name), roots, Coordinate(x, depth, z, false));
                 new SteadyUptake(Name("rootSegmentWaterUptake"), node, 1e-6);
                 auto* label = new OstrelBase(Name("nitrate"), node, Unit("na"), 0);
                 new SteadyUptake(Name("rootSegmentNutrientUptake"), label, 1e-7);
@@ -96,17 +81,17 @@ double withRootNodes(std::size_t count) {
 void ZududerCostInRootNodes(benchmark::State& state) {
     // Enough nodes that what they add stands well clear of the soil's own time and its noise.
     const double none = withRootNodes(0);
-    const double some = withRootNodes(10000);
-    const double many = withRootNodes(40000);
+    const double some = withRootNodes(20000);
+    const double many = withRootNodes(80000);
     if (none < 0 || some < 0 || many < 0) state.SkipWithError("the model failed");
-    const double perNodeSome = (some - none) / 10000;
-    const double perNodeMany = (many - none) / 40000;
+    const double perNodeSome = (some - none) / 20000;
+    const double perNodeMany = (many - none) / 80000;
     state.counters["seconds_0"] = none;
-    state.counters["seconds_10000"] = some;
-    state.counters["seconds_40000"] = many;
+    state.counters["seconds_20000"] = some;
+    state.counters["seconds_80000"] = many;
     state.counters["us_per_root_node"] = perNodeMany * 1e6;
     // Linear: four times the nodes add about four times the time (a per-node ratio near 1).
-    reportAtMost(state, "added time per root node, 40000 / 10000 nodes", perNodeMany / perNodeSome,
+    reportAtMost(state, "added time per root node, 80000 / 20000 nodes", perNodeMany / perNodeSome,
                  1.5);
 }
 OSTREL_BENCHMARK(ZududerCostInRootNodes);

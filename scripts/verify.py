@@ -122,6 +122,12 @@ def integration_orders():
 
 # --- Straight and branching roots ------------------------------------------------------------
 
+def branched_length(t):
+    """The primary root's 2 t cm and, from the lateral at s cm, which starts when the tip is
+    2 cm beyond it ((s + 2) / 2 days) and grows 1 cm a day, t - (s + 2) / 2 cm."""
+    return 2 * t + sum(t - (s + 2) / 2 for s in range(1, 100) if (s + 2) / 2 <= t)
+
+
 def root_lengths():
     with tempfile.TemporaryDirectory() as folder:
         rows = TUTORIAL_TEST.table(run(TUTORIAL / "01-one-root.xml", folder))
@@ -137,14 +143,13 @@ def root_lengths():
     with tempfile.TemporaryDirectory() as folder:
         rows = TUTORIAL_TEST.table(run(TUTORIAL / "02-branching.xml", folder))
         days = list(range(11))
-        expected = [2 * t + sum(t - (s + 2) / 2 for s in range(1, 100) if (s + 2) / 2 <= t)
-                    for t in days]
+        expected = [branched_length(t) for t in days]
         got = [rows[("rootLength", "//plant")][t][0] for t in days]
         worst = max(abs(a - b) for a, b in zip(got, expected))
         report("branching root: worst error of the total length over 10 days (cm)", f"{worst:.2g}")
     plt.figure(figsize=(6, 4))
     fine = [i / 20 for i in range(201)]
-    closed = [2 * t + sum(t - (s + 2) / 2 for s in range(1, 100) if (s + 2) / 2 <= t) for t in fine]
+    closed = [branched_length(t) for t in fine]
     plt.plot(fine, closed, "-", label="closed form")
     plt.plot(days, got, "o", label="simulate")
     plt.xlabel("day")

@@ -48,7 +48,8 @@ State OstrelVariable::valueWhileBusy(Time t) {
         integrationMethod().predict(t, s);
     }
     // A warning for this one name whenever it is asked while busy: kept on purpose.
-    if (getName() == "carbonAvailableForGrowth") msg::warning("predictingstate");
+    static const Name warnedName("carbonAvailableForGrowth");
+    if (name() == warnedName) msg::warning("predictingstate");
     return s;
 }
 

@@ -4,9 +4,6 @@
 
 namespace ostrel {
 
-Anchor::Anchor(Name name, OstrelBase* parent, const Coordinate& position)
-    : OstrelBase(name, parent, UnitRegistry::getUnit(Name("cm")), 0), position_(position) {}
-
 TreeTest::TreeTest() {
     resetProcessState();
     origin_ =

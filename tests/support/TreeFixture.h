@@ -5,24 +5,9 @@
 #include <memory>
 
 #include "engine/OstrelConstant.h"
+#include "support/Anchor.h"
 
 namespace ostrel {
-
-/// An object at a fixed absolute position that is its own frame of reference.
-class Anchor : public OstrelBase {
-public:
-    Anchor(Name name, OstrelBase* parent, const Coordinate& position);
-
-    OstrelBase* getReference() override { return this; }
-    using OstrelBase::get;
-    using OstrelBase::getAbsolute;
-    void get(Time, Coordinate& out) override { out = position_; }
-    void getAbsolute(Time, Coordinate& out) override { out = position_; }
-    void getAbsolute(Time, MovingCoordinate& out) override { out.state = position_; }
-
-private:
-    Coordinate position_;
-};
 
 /// A fresh tree for each test: "origin" at (0, 0, 0) with "simulationControls/
 /// integrationParameters" below it, as integration needs. The process state starts afresh
