@@ -37,6 +37,9 @@ constexpr double leastLateral = 1e-6;
 constexpr double driestCollar = -15000;
 /// Heads below this mark a node outside the soil (the soil model writes -1e8 cm).
 constexpr double outsideSoil = -1e7;
+/// A demand below this (cm3/day: a nanolitre a day, far below a seedling's) is met by nothing;
+/// the search could not resolve much smaller ones against heads of hundreds of cm.
+constexpr double negligibleDemand = 1e-9;
 
 const Name hypocotyl("hypocotyl");
 const Name primaryRoot("primaryRoot");
@@ -288,14 +291,14 @@ private:
         const double demand = demand_.rateAt(t);
         // The search stops within 0.01 cm3/day, or 1e-4 of large demands, but never further
         // off than half a percent: a small plant's uptake 0.01 short of its demand would be
-        // taken for drought by the transpiration, which allows 1 %. Only a demand that is not
-        // positive is met by nothing. Demands under 0.01 cm3/day are solved as well (kept on
-        // purpose): were they met by nothing, the shoot would transpire them without uptake and,
-        // in the step that crosses 0.01, the uptake's mean rate would fall short of the demand's
-        // and be taken for drought.
+        // taken for drought by the transpiration, which allows 1 %. Only a negligible demand
+        // is met by nothing. Demands under 0.01 cm3/day are solved as well (kept on purpose):
+        // were they met by nothing, the shoot would transpire them without uptake and, in the
+        // step that crosses 0.01, the uptake's mean rate would fall short of the demand's and be
+        // taken for drought.
         const double tolerance = std::max(1e-4 * demand, std::min(0.01, 0.005 * demand));
         const std::size_t n = nodes_.size();
-        if (!(demand > 0)) {
+        if (!(demand >= negligibleDemand)) {
             if (n > 0) {
                 K_.assign(n, 0);
                 H_.assign(n, 0);

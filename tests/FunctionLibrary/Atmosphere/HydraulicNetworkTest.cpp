@@ -134,12 +134,15 @@ TEST_F(HydraulicNetworkTest, AStraightRootFollowsTheCoshProfile) {
 // A seedling's small demand is met to half a percent, which the transpiration's 1 % allowance
 // for drought needs. The first search starts at a collar of -100 hPa, where this 5 cm root in
 // soil at -50 hPa takes up about kr 50 tanh(aL) / a = 0.048 cm3/day: within 0.01 of the first
-// demand, but 8 % short of it. Demands under 0.01 cm3/day are met too, by the segments: met by
-// nothing, they would be transpired without uptake, and the step in which the demand grows
-// past 0.01 would look like drought to the transpiration.
+// demand, but 8 % short of it. Demands under 0.01 cm3/day are met too, by the segments, down to
+// a few nanolitres a day: met by nothing, they would be transpired without uptake, and the step
+// in which the demand grows past 0.01 would look like drought to the transpiration.
 TEST_F(HydraulicNetworkTest, SmallDemandsAreMetToHalfAPercent) {
-    const std::pair<const char*, double> cases[] = {
-        {"maize_1", 0.052}, {"maize_2", 0.3}, {"maize_3", 1.5}, {"maize_4", 0.003}};
+    const std::pair<const char*, double> cases[] = {{"maize_1", 0.052},
+                                                    {"maize_2", 0.3},
+                                                    {"maize_3", 1.5},
+                                                    {"maize_4", 0.003},
+                                                    {"maize_5", 2e-9}};
     for (const auto& [name, demand] : cases) {
         const Plant p = straightRoot(name, 200, 0.025, 2e-4 * 0.025, 0.05 / 0.025, -50, demand);
         EXPECT_NEAR(p.network->valueAt(1), demand, 0.005 * demand) << demand;
@@ -203,6 +206,13 @@ TEST_F(HydraulicNetworkTest, ANodeOutsideTheSoilTakesUpNothing) {
     EXPECT_NEAR(p.network->valueAt(1), 0.05, 1e-3);
     EXPECT_EQ(p.uptake[3]->valueAt(1), 0);
     EXPECT_GT(p.xylem[3]->valueAt(1), -15000);
+}
+
+// Far below what rounding in the heads lets the search resolve: no search, and no uptake.
+TEST_F(HydraulicNetworkTest, ANegligibleDemandIsMetByNothing) {
+    const Plant p = straightRoot("maize_1", 10, 1, 1e-3, 1, -200, 1e-18);
+    EXPECT_EQ(p.network->valueAt(1), 0);
+    EXPECT_EQ(sumOfUptakes(p, 1), 0);
 }
 
 TEST_F(HydraulicNetworkTest, WithoutNodesTheDemandIsNotMet) {
