@@ -1,7 +1,9 @@
 """Runs the flagship models/maize-nitrate.xml, shortened to a few days on its own soil grid,
 through the program: what the roots took, by the plant's own totals, equals the soil's cumulative root
 sink, for water (Cum_Q.out) and nitrate (Solute.out); the soil's water balance closes within
-1 % and its solute balance within 2 % at every print time (Balance.out)."""
+1 % and its solute balance within 2 % at every print time (Balance.out); and the run warns
+neither of drought, nor of root values missing from the root files, nor of soil outputs that
+the model does not declare."""
 
 import math
 import os
@@ -99,6 +101,11 @@ def main():
             digit = 10 ** (math.floor(math.log10(abs(soil))) - 2) if soil else 0
             if abs(roots - soil) > 0.5 * digit + 0.006 * abs(soil) + 1e-9:
                 failures.append(f"{what}: roots took {roots}, the soil lost {soil} to them")
+        warnings = (out / "warnings.txt").read_text()
+        for unwanted in ("ActualTranspiration: simulating drought", "VTU::addData",
+                         "Zududer: No table for"):
+            if unwanted in warnings:
+                failures.append(f"warned: {unwanted}")
         errors = balances((out / "Balance.out").read_text())
         if len(errors) != 2 * DAYS:
             failures.append(f"{len(errors)} balance errors in Balance.out, not {2 * DAYS}")

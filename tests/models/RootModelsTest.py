@@ -340,10 +340,9 @@ class MaizeWater(unittest.TestCase):
             self.assertGreater(segments, 100)
             self.assertAlmostEqual(total, network[20], delta=1e-4 * network[20])
             # Expected: the tips are not network nodes, and the matrix is reused on days without
-            # new nodes. Nothing else may be warned of but the few capped steps while the demand
-            # grows fastest (the cumulative amounts above show that no water went missing).
-            expected = ("Ignoring node with name growthpoint", "using same matrix",
-                        "ActualTranspiration: simulating drought")
+            # new nodes. Nothing else may be warned of: the roots meet the demand from the first
+            # step on, so the transpiration is never capped for drought.
+            expected = ("Ignoring node with name growthpoint", "using same matrix")
             warnings = (pathlib.Path(folder.name) / "warnings.txt").read_text().splitlines()
             for line in warnings:
                 if "\t" in line:

@@ -16,13 +16,12 @@ PROGRAM = os.environ.get("OSTREL_PROGRAM", str(HERE.parent.parent / "build" / "s
 
 # The messages that the root hydraulic network, the soil model and the flagship's plant always
 # give (docs/tutorial.md, steps 4 and 5, says what each means). Any other warning fails.
-NETWORK_NOTES = ("using same matrix", "WaterUptakeDoussanModel: Ignoring node with name growthpoint",
-                 "ActualTranspiration: simulating drought")
+NETWORK_NOTES = ("using same matrix", "WaterUptakeDoussanModel: Ignoring node with name growthpoint")
 COUPLED_NOTES = NETWORK_NOTES + (
     "Betdis_C:: not setting sink at time t=0", "Database::storePosition: registering element",
     "RootDataPoints: refusing to create points",
     "RootSegmentLength: length based on estimated code", "SetAtmQuorvel: using interception",
-    "Zududer: No table for", "set_atmosphere: using", "VTU::addData: Data is not simulated")
+    "set_atmosphere: using")
 
 
 def run(name, folder):

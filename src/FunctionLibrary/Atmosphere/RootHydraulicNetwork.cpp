@@ -37,6 +37,9 @@ constexpr double leastLateral = 1e-6;
 constexpr double driestCollar = -15000;
 /// Heads below this mark a node outside the soil (the soil model writes -1e8 cm).
 constexpr double outsideSoil = -1e7;
+/// A demand below this (cm3/day: a nanolitre a day, far below a seedling's) is met by nothing;
+/// the search could not resolve much smaller ones against heads of hundreds of cm.
+constexpr double negligibleDemand = 1e-9;
 
 const Name hypocotyl("hypocotyl");
 const Name primaryRoot("primaryRoot");
@@ -85,6 +88,10 @@ public:
     }
 
     void calculate(Time t, double& value) override {
+        // Nodes are made when their root is next asked, and the transpiration may ask for the
+        // uptake before anything has asked the roots: a network without nodes first brings the
+        // model up to t, so that it starts with the roots the plant has.
+        if (nodes_.empty()) Database::updateAll(t);
         evaluating_ = true;
         evaluate(t, value);
         evaluating_ = false;
@@ -282,13 +289,16 @@ private:
 
     void evaluate(Time t, double& value) {
         const double demand = demand_.rateAt(t);
-        // Demands under 0.01 cm3/day are met by nothing. Above it the search stops within
-        // 0.01 cm3/day, or 1e-4 of large demands, but never further off than half a percent:
-        // a small plant's uptake 0.01 short of its demand would be taken for drought by the
-        // transpiration, which allows 1 %.
+        // The search stops within 0.01 cm3/day, or 1e-4 of large demands, but never further
+        // off than half a percent: a small plant's uptake 0.01 short of its demand would be
+        // taken for drought by the transpiration, which allows 1 %. Only a negligible demand
+        // is met by nothing. Demands under 0.01 cm3/day are solved as well (kept on purpose):
+        // were they met by nothing, the shoot would transpire them without uptake and, in the
+        // step that crosses 0.01, the uptake's mean rate would fall short of the demand's and be
+        // taken for drought.
         const double tolerance = std::max(1e-4 * demand, std::min(0.01, 0.005 * demand));
         const std::size_t n = nodes_.size();
-        if (demand < 0.01) {
+        if (!(demand >= negligibleDemand)) {
             if (n > 0) {
                 K_.assign(n, 0);
                 H_.assign(n, 0);

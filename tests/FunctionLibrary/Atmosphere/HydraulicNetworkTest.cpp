@@ -9,6 +9,7 @@
 
 #include "engine/BaseClasses.h"
 #include "engine/Database.h"
+#include "engine/ObjectGenerator.h"
 #include "engine/OstrelConstant.h"
 #include "engine/OstrelDerivative.h"
 #include "engine/OstrelTable.h"
@@ -35,6 +36,10 @@ public:
 const AutoRegister registered{{"hydraulicNetworkTest.logged", newInstantiation<Logged>}};
 
 class HydraulicNetworkTest : public TreeTest {
+public:
+    /// Node i of the lazily made root of NodesNotYetMadeJoinTheFirstSolve: 1 cm apart.
+    static void lazyNode(OstrelBase* points, int i) { rootNode(points, i, 1, 1e-3, 1, -200); }
+
 protected:
     struct Plant {
         OstrelBase* plant;
@@ -65,21 +70,36 @@ protected:
         p.root = new OstrelConstant<Coordinate>("primaryRoot", position, 0, 0);
         OstrelBase* points = plain(p.root, "dataPoints");
         for (int i = 0; i < nodes; ++i) {
-            char serial[32];
-            std::snprintf(serial, sizeof serial, "dataPoint%05d", i);
-            auto* node = new OstrelConstant<Coordinate>(serial, points, 0, 0);
-            node->value() = Coordinate(0, -length * i, 0);
-            number(node, "rootSegmentLateralHydraulicConductivity", lateral, "cm3/day/hPa");
-            number(node, "rootSegmentRadialHydraulicConductivity", radial, "cm3/day/hPa");
-            number(node, "hydraulicHeadAtRootSurface", head, "cm");
-            p.uptake.push_back(table(node, "rootSegmentWaterUptakeRate", "cm3/day"));
-            p.xylem.push_back(table(node, "xylemWaterPotential", "hPa"));
-            Database::storePosition(node);
+            OstrelBase* node = rootNode(points, i, length, radial, lateral, head);
+            p.uptake.push_back(uptakeTable(node));
+            p.xylem.push_back(static_cast<OstrelTable<double>*>(
+                node->getChildren().existing(Name("xylemWaterPotential"))));
         }
         table(p.plant, "waterPotentialAtTheCollar", "hPa");
         p.network = new OstrelDerivative<double>("rootWaterUptakeCheck", p.plant,
                                                  "waterUptakeDoussanModel", "cm3/day", 0);
         return p;
+    }
+
+    /// Node i of a straight root, `length` cm apart, registered as the roots register theirs.
+    static OstrelBase* rootNode(OstrelBase* points, int i, double length, double radial,
+                                double lateral, double head) {
+        char serial[32];
+        std::snprintf(serial, sizeof serial, "dataPoint%05d", i);
+        auto* node = new OstrelConstant<Coordinate>(serial, points, 0, 0);
+        node->value() = Coordinate(0, -length * i, 0);
+        number(node, "rootSegmentLateralHydraulicConductivity", lateral, "cm3/day/hPa");
+        number(node, "rootSegmentRadialHydraulicConductivity", radial, "cm3/day/hPa");
+        number(node, "hydraulicHeadAtRootSurface", head, "cm");
+        table(node, "rootSegmentWaterUptakeRate", "cm3/day");
+        table(node, "xylemWaterPotential", "hPa");
+        Database::storePosition(node);
+        return node;
+    }
+
+    static OstrelTable<double>* uptakeTable(OstrelBase* node) {
+        return static_cast<OstrelTable<double>*>(
+            node->getChildren().existing(Name("rootSegmentWaterUptakeRate")));
     }
 
     static double sumOfUptakes(const Plant& p, Time t) {
@@ -114,14 +134,57 @@ TEST_F(HydraulicNetworkTest, AStraightRootFollowsTheCoshProfile) {
 // A seedling's small demand is met to half a percent, which the transpiration's 1 % allowance
 // for drought needs. The first search starts at a collar of -100 hPa, where this 5 cm root in
 // soil at -50 hPa takes up about kr 50 tanh(aL) / a = 0.048 cm3/day: within 0.01 of the first
-// demand, but 8 % short of it.
+// demand, but 8 % short of it. Demands under 0.01 cm3/day are met too, by the segments, down to
+// a few nanolitres a day: met by nothing, they would be transpired without uptake, and the step
+// in which the demand grows past 0.01 would look like drought to the transpiration.
 TEST_F(HydraulicNetworkTest, SmallDemandsAreMetToHalfAPercent) {
-    const std::pair<const char*, double> cases[] = {
-        {"maize_1", 0.052}, {"maize_2", 0.3}, {"maize_3", 1.5}};
+    const std::pair<const char*, double> cases[] = {{"maize_1", 0.052},
+                                                    {"maize_2", 0.3},
+                                                    {"maize_3", 1.5},
+                                                    {"maize_4", 0.003},
+                                                    {"maize_5", 2e-9}};
     for (const auto& [name, demand] : cases) {
         const Plant p = straightRoot(name, 200, 0.025, 2e-4 * 0.025, 0.05 / 0.025, -50, demand);
         EXPECT_NEAR(p.network->valueAt(1), demand, 0.005 * demand) << demand;
+        EXPECT_NEAR(sumOfUptakes(p, 1), demand, 0.005 * demand) << demand;
     }
+}
+
+/// Makes the nodes of a straight root of `count` nodes when the root is first asked for them.
+class LazyNodes final : public ObjectGenerator {
+public:
+    using ObjectGenerator::ObjectGenerator;
+    void generate(Time) override {
+        if (made_) return;
+        made_ = true;
+        for (int i = 0; i < count; ++i) HydraulicNetworkTest::lazyNode(owner_, i);
+    }
+    static inline int count = 0;
+
+private:
+    bool made_ = false;
+};
+
+const AutoRegister lazy{{"hydraulicNetworkTest.lazyNodes", newInstantiation<LazyNodes>}};
+
+// The roots make their nodes when they are next asked, and the shoot may ask for the uptake
+// before anything has asked the roots: the network must still solve over the nodes that the
+// roots have at that time, not report a plant without roots.
+TEST_F(HydraulicNetworkTest, NodesNotYetMadeJoinTheFirstSolve) {
+    const Plant p = straightRoot("maize_1", 0, 1, 1e-3, 1, -200, 0.05);
+    OstrelBase* points = p.root->getChildren().existing(Name("dataPoints"));
+    LazyNodes::count = 10;
+    points->getChildren().setFunctionPointer("hydraulicNetworkTest.lazyNodes");
+    ObjectGenerator::startUpdating();
+    EXPECT_NEAR(p.network->valueAt(1), 0.05, 0.005 * 0.05);
+    EXPECT_EQ(warningCount("can not take up enough water"), 0);
+    double sum = 0;
+    for (int i = 0; i < LazyNodes::count; ++i) {
+        char serial[32];
+        std::snprintf(serial, sizeof serial, "dataPoint%05d", i);
+        sum += uptakeTable(points->getChildren().existing(Name(serial)))->valueAt(1);
+    }
+    EXPECT_NEAR(sum, 0.05, 0.005 * 0.05);
 }
 
 TEST_F(HydraulicNetworkTest, TwoPlantsOfOneTypeKeepTheirOwnNetworks) {
@@ -143,6 +206,13 @@ TEST_F(HydraulicNetworkTest, ANodeOutsideTheSoilTakesUpNothing) {
     EXPECT_NEAR(p.network->valueAt(1), 0.05, 1e-3);
     EXPECT_EQ(p.uptake[3]->valueAt(1), 0);
     EXPECT_GT(p.xylem[3]->valueAt(1), -15000);
+}
+
+// Far below what rounding in the heads lets the search resolve: no search, and no uptake.
+TEST_F(HydraulicNetworkTest, ANegligibleDemandIsMetByNothing) {
+    const Plant p = straightRoot("maize_1", 10, 1, 1e-3, 1, -200, 1e-18);
+    EXPECT_EQ(p.network->valueAt(1), 0);
+    EXPECT_EQ(sumOfUptakes(p, 1), 0);
 }
 
 TEST_F(HydraulicNetworkTest, WithoutNodesTheDemandIsNotMet) {
