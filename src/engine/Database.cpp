@@ -280,6 +280,7 @@ void Database::store(OstrelBase* object) {
 }
 
 void Database::erase(OstrelBase* object) {
+    ++framework().treeChanges;
     // Only the object itself: a namesake that failed to enter must not take out the original.
     const std::size_t i = find(object->name());
     if (i < children_.size() && children_[i] == object) {

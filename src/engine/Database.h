@@ -82,6 +82,8 @@ public:
     /// Replaces the generator by a new one of that registered name; "" leaves none.
     void setFunctionPointer(std::string_view name);
     std::string getObjectGeneratorName() const;
+    /// Whether a generator is set: without one, a lookup at any time does nothing but search.
+    bool hasGenerator() const { return generator_ != nullptr; }
     /// The generator's work is done: it goes at its next call.
     void stopUpdatefunction();
     /// Lets every generator below the owner catch up to t, except below templates.

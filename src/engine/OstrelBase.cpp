@@ -64,6 +64,7 @@ OstrelBase::~OstrelBase() {
     if (parent_ && parent_->children_) parent_->children_->erase(this);
     children_.reset();
     --framework().numberOfInstantiations;
+    ++framework().treeChanges;
 }
 
 void OstrelBase::storeInParent() {
@@ -310,6 +311,8 @@ void OstrelBase::clearPredictions(std::size_t n) {
 std::vector<OstrelBase*>& OstrelBase::predictorOrder() { return framework().predictorOrder; }
 
 std::int64_t OstrelBase::numberOfInstantiations() { return framework().numberOfInstantiations; }
+
+std::uint64_t OstrelBase::treeChanges() { return framework().treeChanges; }
 
 void OstrelBase::failOnDeepRecursion() const {
     msg::error("OstrelBase: requests nest too deeply at " + getPath() +

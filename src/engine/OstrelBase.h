@@ -173,6 +173,10 @@ public:
     static void clearPredictions(std::size_t n);
     static std::vector<OstrelBase*>& predictorOrder();
     static std::int64_t numberOfInstantiations();
+    /// How often an object has left its place in the tree: destroyed, renamed or moved. While
+    /// the count stays the same, an object found by name is still the one that the same lookup
+    /// finds, so a pointer kept with the count it was found at can be checked before use.
+    static std::uint64_t treeChanges();
 
 protected:
     /// Ends the run when requests nest so deeply that the stack would run out: an object that
