@@ -291,6 +291,8 @@ void Database::erase(OstrelBase* object) {
 void Database::insertCopy(Time t, const Database& source) {
     if (source.generator_) setFunctionPointer(source.generator_->getName());
     const std::vector<OstrelBase*> originals = source.children_;
+    // The copies of a template's children come one by one: room for all of them at once.
+    children_.reserve(children_.size() + originals.size());
     for (const OstrelBase* original : originals) original->createAcopy(owner_, t);
 }
 

@@ -29,6 +29,9 @@ public:
         Database& list = owner_->getChildren();
         list.empty(t, true);
         if (list.size() == entries_.size()) return;
+        // A copy into a list too short takes just the room it needs, and lists grow by one
+        // child at a time: room is made ahead, as a growing vector would.
+        if (scratch_.capacity() < list.size()) scratch_.reserve(2 * list.size());
         list.getAll(scratch_);
         std::size_t keep = entries_.size();
         // A child sorted in before the known ones (not made by our generators): start afresh.
