@@ -58,6 +58,8 @@ public:
     OstrelBase* getPrevious(Name name) const;
     OstrelBase* getPrevious(Name name, Time t);
     void getAll(std::vector<OstrelBase*>& out) const;
+    /// The child at place i in name order (i < size()): good until the next read of the model.
+    OstrelBase* at(std::size_t i) const { return children_[i]; }
     void getAll(std::vector<OstrelBase*>& out, Time t);
     /// The child that started last; ties go to the first in name order.
     OstrelBase* getLatest() const;
