@@ -246,10 +246,9 @@ OstrelBase& rootParameters(OstrelBase& root) {
     OstrelBase& classObject = root.getChildren().get(rootTypeName, anyTime);
     const std::string& cls = textIn(classObject, classBuffer);
     if (typeObject && isTextConstant(*typeObject) && isTextConstant(classObject)) {
-        knownSections->lastRoot = {&root, plantObject,
-                                   &static_cast<const OstrelConstant<std::string>&>(*typeObject),
-                                   &static_cast<const OstrelConstant<std::string>&>(classObject),
-                                   changes};
+        knownSections->lastRoot = {
+            &root, plantObject, &static_cast<const OstrelConstant<std::string>&>(*typeObject),
+            &static_cast<const OstrelConstant<std::string>&>(classObject), changes};
     }
     return plantParameters(type, cls);
 }

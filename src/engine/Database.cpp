@@ -10,6 +10,7 @@
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
+#include "tools/ObjectPool.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -26,6 +27,12 @@ const Name anyUnit("na");
 }  // namespace
 
 Database::Database(OstrelBase* owner) : owner_(owner) {}
+
+[[gnu::noinline]] void* Database::operator new(std::size_t size) { return poolAllocate(size); }
+
+[[gnu::noinline]] void Database::operator delete(void* block, std::size_t size) noexcept {
+    poolRelease(block, size);
+}
 
 Database::~Database() {
     clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ public:
     Database& operator=(const Database&) = delete;
     /// Deletes the children, then the generator.
     ~Database();
+    // Made by the hundred thousand: the storage comes from the object pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     OstrelBase* getParent() const { return owner_; }
     void setParent(OstrelBase* owner) { owner_ = owner; }

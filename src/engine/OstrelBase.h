@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
     OstrelBase(const OstrelBase&) = delete;
     OstrelBase& operator=(const OstrelBase&) = delete;
     virtual ~OstrelBase();
+    // Made by the hundred thousand: the storage comes from the object pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual void releaseDependents() {}
     virtual std::string getType() const { return "OstrelBase"; }
