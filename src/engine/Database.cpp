@@ -1,6 +1,7 @@
 #include "engine/Database.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 
@@ -297,10 +298,22 @@ void Database::erase(OstrelBase* object) {
 
 void Database::insertCopy(Time t, const Database& source) {
     if (source.generator_) setFunctionPointer(source.generator_->getName());
-    const std::vector<OstrelBase*> originals = source.children_;
-    // The copies of a template's children come one by one: room for all of them at once.
-    children_.reserve(children_.size() + originals.size());
-    for (const OstrelBase* original : originals) original->createAcopy(owner_, t);
+    // The originals are copied from a list of their own, as copying reads the model. Most
+    // templates have a few children: that list then lives on the stack.
+    constexpr std::size_t onStack = 32;
+    const std::size_t count = source.children_.size();
+    std::array<OstrelBase*, onStack> few;
+    std::vector<OstrelBase*> many;
+    OstrelBase* const* originals = few.data();
+    if (count <= onStack) {
+        std::copy(source.children_.begin(), source.children_.end(), few.begin());
+    } else {
+        many = source.children_;
+        originals = many.data();
+    }
+    // The copies come one by one: room for all of them at once.
+    children_.reserve(children_.size() + count);
+    for (std::size_t i = 0; i < count; ++i) originals[i]->createAcopy(owner_, t);
 }
 
 void Database::setFunctionPointer(std::string_view name) {
