@@ -30,9 +30,14 @@ struct ObjectPool {
     FreeBlock* freed[largest / granule + 1] = {};  // by size in granules
     char* next = nullptr;                          // the unused rest of the newest chunk
     char* end = nullptr;
+    // For measurements: blocks handed out so far, and the bytes of the blocks on the lists.
+    std::size_t blocksMade = 0;
+    std::size_t freeBytes = 0;
 
     /// Starts a new chunk; the rest of the old one is left unused.
     void newChunk();
+    /// The bytes of the chunks that no object holds and a new one may take.
+    std::size_t idleBytes() const { return freeBytes + static_cast<std::size_t>(end - next); }
 };
 
 /// The one pool of the process. Trivially destructible: objects freed while the process ends
@@ -55,11 +60,13 @@ inline void* poolAllocate(std::size_t size) {
     const std::size_t granules =
         size == 0 ? 1 : (size + ObjectPool::granule - 1) / ObjectPool::granule;
     ObjectPool& pool = objectPool;
+    const std::size_t bytes = granules * ObjectPool::granule;
+    ++pool.blocksMade;
     if (ObjectPool::FreeBlock* const block = pool.freed[granules]) {
         pool.freed[granules] = block->next;
+        pool.freeBytes -= bytes;
         return block;
     }
-    const std::size_t bytes = granules * ObjectPool::granule;
     if (static_cast<std::size_t>(pool.end - pool.next) < bytes) pool.newChunk();
     void* const block = pool.next;
     pool.next += bytes;
@@ -78,6 +85,7 @@ inline void poolRelease(void* block, std::size_t size) noexcept {
     auto* const freed = static_cast<ObjectPool::FreeBlock*>(block);
     freed->next = objectPool.freed[granules];
     objectPool.freed[granules] = freed;
+    objectPool.freeBytes += granules * ObjectPool::granule;
 }
 
 }  // namespace ostrel
