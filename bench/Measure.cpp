@@ -9,6 +9,7 @@
 #include <new>
 
 #include "tools/CallStack.h"
+#include "tools/ObjectPool.h"
 #include "tools/Text.h"
 
 namespace {
@@ -60,9 +61,9 @@ double bestSeconds(int runs, const std::function<void()>& work,
     return best;
 }
 
-std::size_t allocationCount() { return allocations; }
+std::size_t allocationCount() { return allocations + objectPool.blocksMade; }
 
-std::size_t heapBytes() { return bytesHeld; }
+std::size_t heapBytes() { return bytesHeld - objectPool.idleBytes(); }
 
 void reportAtMost(benchmark::State&, const std::string& name, double value, double limit) {
     verdicts += "\n    " + name + " = " + convertToString(value) + " (at most " +

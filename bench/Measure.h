@@ -27,10 +27,11 @@ double seconds(const std::function<void()>& work);
 double bestSeconds(int runs, const std::function<void()>& work,
                    const std::function<void()>& prepare = {});
 
-/// How often operator new has been called so far.
+/// How often operator new has been called so far, blocks of the object pool included.
 std::size_t allocationCount();
 
-/// The bytes now held through operator new, with the allocator's rounding and headers.
+/// The bytes now held through operator new, with the allocator's rounding and headers, less the
+/// bytes that the object pool holds for objects to come.
 std::size_t heapBytes();
 
 /// Reports a figure, and marks it MISSED if it is above `limit`.

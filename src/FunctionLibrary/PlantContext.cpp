@@ -1,5 +1,6 @@
 #include "FunctionLibrary/PlantContext.h"
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -40,53 +41,97 @@ std::string textOf(OstrelBase& object) {
     return text;
 }
 
+bool isTextConstant(const OstrelBase& object) {
+    return typeid(object) == typeid(OstrelConstant<std::string>);
+}
+
 /// The text of an object without a copy when it is a text constant; otherwise it is read into
 /// `buffer`.
 const std::string& textIn(OstrelBase& object, std::string& buffer) {
-    if (typeid(object) == typeid(OstrelConstant<std::string>)) {
+    if (isTextConstant(object)) {
         return static_cast<const OstrelConstant<std::string>&>(object).value();
     }
     object.get(buffer);
     return buffer;
 }
 
-/// The names of the parameter sections asked for so far, by the texts of plant type and section.
-/// Every model function of a new root asks for its class's section; its names are then compared
-/// as text, not hashed anew. The sections themselves are looked up at every request, as they may
-/// be replaced; names stay valid for the whole process.
-struct SectionNames {
+/// The parameter sections asked for so far, by the texts of plant type and section. Every model
+/// function of a new root asks for its class's section; its texts are then compared, not hashed
+/// and looked up anew. A section may be replaced (a test rebuilds them), so a kept one is used
+/// only while no object has left its place in the tree since it was found, and only in the tree
+/// it was found in; otherwise it is looked up again. Names stay valid for the whole process.
+struct KnownSections {
     struct Entry {
         Name plantType;
         Name section;
+        // The section and the two objects above it, with the tree and the count of tree
+        // changes they were found at.
+        OstrelBase* found = nullptr;
+        OstrelBase* all = nullptr;
+        OstrelBase* ofPlant = nullptr;
+        OstrelBase* origin = nullptr;
+        std::uint64_t treeChanges = 0;
+
+        /// Whether the three lookups would find `found` and do nothing else: no object has left
+        /// its place since, and none of the three lists has a generator that a lookup would run.
+        bool stillValid(OstrelBase* tree, std::uint64_t changes) const {
+            return found && treeChanges == changes && origin == tree &&
+                   !tree->getChildren().hasGenerator() && !all->getChildren().hasGenerator() &&
+                   !ofPlant->getChildren().hasGenerator();
+        }
     };
     std::vector<Entry> entries;
     std::size_t last = 0;  // the entry found last: the functions of one root ask one after another
-};
-ProcessState<SectionNames> sectionNames;
-// More than a few classes and plant types are rare; beyond this, names are made anew.
-constexpr std::size_t maximumSectionNames = 64;
 
-/// The names of the plant type and section of those texts.
-SectionNames::Entry namesOf(std::string_view type, std::string_view section) {
-    SectionNames& known = *sectionNames;
-    const auto matches = [&](const SectionNames::Entry& entry) {
+    /// The root asked for last, with its plant and the two texts that name its section, kept
+    /// when both are text constants; valid under the same conditions as an entry.
+    struct LastRoot {
+        OstrelBase* root = nullptr;
+        OstrelBase* plant = nullptr;
+        const OstrelConstant<std::string>* plantType = nullptr;
+        const OstrelConstant<std::string>* rootType = nullptr;
+        std::uint64_t treeChanges = 0;
+    } lastRoot;
+};
+ProcessState<KnownSections> knownSections;
+// More than a few classes and plant types are rare; beyond this, sections are looked up anew.
+constexpr std::size_t maximumKnownSections = 64;
+
+/// The place of the entry of those texts, made when there is none yet and room for it; the
+/// number of entries when there is no room.
+std::size_t entryOf(std::string_view type, std::string_view section) {
+    KnownSections& known = *knownSections;
+    const auto matches = [&](const KnownSections::Entry& entry) {
         return entry.section.text() == section && entry.plantType.text() == type;
     };
     if (known.last < known.entries.size() && matches(known.entries[known.last])) {
-        return known.entries[known.last];
+        return known.last;
     }
     for (std::size_t i = 0; i < known.entries.size(); ++i) {
-        if (matches(known.entries[i])) {
-            known.last = i;
-            return known.entries[i];
-        }
+        if (matches(known.entries[i])) return known.last = i;
     }
-    const SectionNames::Entry entry{Name(type), Name(section)};
-    if (known.entries.size() < maximumSectionNames) {
-        known.last = known.entries.size();
-        known.entries.push_back(entry);
+    if (known.entries.size() == maximumKnownSections) return known.entries.size();
+    known.entries.push_back({Name(type), Name(section), nullptr, nullptr, nullptr, nullptr, 0});
+    return known.last = known.entries.size() - 1;
+}
+
+/// The three lookups of a section, noted in `entry` when there is one.
+OstrelBase& lookUpSection(Name type, Name section, std::size_t entry) {
+    OstrelBase* const tree = &origin();
+    const std::uint64_t changes = OstrelBase::treeChanges();
+    OstrelBase& all = tree->getChildren().get(rootTypeParametersName, anyTime);
+    OstrelBase& ofPlant = all.getChildren().get(type, anyTime);
+    OstrelBase& found = ofPlant.getChildren().get(section, anyTime);
+    // A lookup may run a generator, and that may ask for sections: the entry is fetched anew.
+    std::vector<KnownSections::Entry>& entries = knownSections->entries;
+    if (entry < entries.size()) {
+        entries[entry].found = &found;
+        entries[entry].all = &all;
+        entries[entry].ofPlant = &ofPlant;
+        entries[entry].origin = tree;
+        entries[entry].treeChanges = changes;
     }
-    return entry;
+    return found;
 }
 
 }  // namespace
@@ -176,20 +221,35 @@ std::string rootType(OstrelBase& root) {
 }
 
 OstrelBase& plantParameters(std::string_view type, std::string_view section) {
-    const SectionNames::Entry names = namesOf(type, section);
-    OstrelBase& all = origin().getChildren().get(rootTypeParametersName, anyTime);
-    OstrelBase& ofPlant = all.getChildren().get(names.plantType, anyTime);
-    return ofPlant.getChildren().get(names.section, anyTime);
+    const std::size_t i = entryOf(type, section);
+    const std::vector<KnownSections::Entry>& entries = knownSections->entries;
+    if (i == entries.size()) return lookUpSection(Name(type), Name(section), i);
+    if (entries[i].stillValid(originObject(), OstrelBase::treeChanges())) return *entries[i].found;
+    return lookUpSection(entries[i].plantType, entries[i].section, i);
 }
 
 OstrelBase& rootParameters(OstrelBase& root) {
+    // The two lookups of the texts are skipped for the root asked for last while they would
+    // find the same objects and run no generator; the texts themselves are read anew.
+    KnownSections::LastRoot& last = knownSections->lastRoot;
+    if (&root == last.root && last.treeChanges == OstrelBase::treeChanges() &&
+        !last.plant->getChildren().hasGenerator() && !root.getChildren().hasGenerator()) {
+        return plantParameters(last.plantType->value(), last.rootType->value());
+    }
+    const std::uint64_t changes = OstrelBase::treeChanges();
     OstrelBase* const plantObject = findPlant(root);
     std::string typeBuffer;
-    const std::string& type =
-        plantObject ? textIn(plantObject->getChildren().get(plantTypeName, anyTime), typeBuffer)
-                    : typeBuffer;
+    OstrelBase* const typeObject =
+        plantObject ? &plantObject->getChildren().get(plantTypeName, anyTime) : nullptr;
+    const std::string& type = typeObject ? textIn(*typeObject, typeBuffer) : typeBuffer;
     std::string classBuffer;
-    const std::string& cls = textIn(root.getChildren().get(rootTypeName, anyTime), classBuffer);
+    OstrelBase& classObject = root.getChildren().get(rootTypeName, anyTime);
+    const std::string& cls = textIn(classObject, classBuffer);
+    if (typeObject && isTextConstant(*typeObject) && isTextConstant(classObject)) {
+        knownSections->lastRoot = {
+            &root, plantObject, &static_cast<const OstrelConstant<std::string>&>(*typeObject),
+            &static_cast<const OstrelConstant<std::string>&>(classObject), changes};
+    }
     return plantParameters(type, cls);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@ public:
     DerivativeBase(const DerivativeBase&) = delete;
     DerivativeBase& operator=(const DerivativeBase&) = delete;
     virtual ~DerivativeBase() = default;
+    // Made by the hundred thousand: the storage comes from the object pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual void calculate(Time t, double& out);
     /// The value at a place; without an override, the value at t.

@@ -1,6 +1,7 @@
 #include "engine/Database.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 
@@ -10,6 +11,7 @@
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
+#include "tools/ObjectPool.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -26,6 +28,12 @@ const Name anyUnit("na");
 }  // namespace
 
 Database::Database(OstrelBase* owner) : owner_(owner) {}
+
+[[gnu::noinline]] void* Database::operator new(std::size_t size) { return poolAllocate(size); }
+
+[[gnu::noinline]] void Database::operator delete(void* block, std::size_t size) noexcept {
+    poolRelease(block, size);
+}
 
 Database::~Database() {
     clear();
@@ -280,6 +288,7 @@ void Database::store(OstrelBase* object) {
 }
 
 void Database::erase(OstrelBase* object) {
+    ++framework().treeChanges;
     // Only the object itself: a namesake that failed to enter must not take out the original.
     const std::size_t i = find(object->name());
     if (i < children_.size() && children_[i] == object) {
@@ -289,8 +298,22 @@ void Database::erase(OstrelBase* object) {
 
 void Database::insertCopy(Time t, const Database& source) {
     if (source.generator_) setFunctionPointer(source.generator_->getName());
-    const std::vector<OstrelBase*> originals = source.children_;
-    for (const OstrelBase* original : originals) original->createAcopy(owner_, t);
+    // The originals are copied from a list of their own, as copying reads the model. Most
+    // templates have a few children: that list then lives on the stack.
+    constexpr std::size_t onStack = 32;
+    const std::size_t count = source.children_.size();
+    std::array<OstrelBase*, onStack> few;
+    std::vector<OstrelBase*> many;
+    OstrelBase* const* originals = few.data();
+    if (count <= onStack) {
+        std::copy(source.children_.begin(), source.children_.end(), few.begin());
+    } else {
+        many = source.children_;
+        originals = many.data();
+    }
+    // The copies come one by one: room for all of them at once.
+    children_.reserve(children_.size() + count);
+    for (std::size_t i = 0; i < count; ++i) originals[i]->createAcopy(owner_, t);
 }
 
 void Database::setFunctionPointer(std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ public:
     Database& operator=(const Database&) = delete;
     /// Deletes the children, then the generator.
     ~Database();
+    // Made by the hundred thousand: the storage comes from the object pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     OstrelBase* getParent() const { return owner_; }
     void setParent(OstrelBase* owner) { owner_ = owner; }
@@ -58,6 +62,8 @@ public:
     OstrelBase* getPrevious(Name name) const;
     OstrelBase* getPrevious(Name name, Time t);
     void getAll(std::vector<OstrelBase*>& out) const;
+    /// The child at place i in name order (i < size()): good until the next read of the model.
+    OstrelBase* at(std::size_t i) const { return children_[i]; }
     void getAll(std::vector<OstrelBase*>& out, Time t);
     /// The child that started last; ties go to the first in name order.
     OstrelBase* getLatest() const;
@@ -82,6 +88,8 @@ public:
     /// Replaces the generator by a new one of that registered name; "" leaves none.
     void setFunctionPointer(std::string_view name);
     std::string getObjectGeneratorName() const;
+    /// Whether a generator is set: without one, a lookup at any time does nothing but search.
+    bool hasGenerator() const { return generator_ != nullptr; }
     /// The generator's work is done: it goes at its next call.
     void stopUpdatefunction();
     /// Lets every generator below the owner catch up to t, except below templates.

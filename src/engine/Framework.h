@@ -19,6 +19,8 @@ class OstrelTimeDriven;
 struct FrameworkState {
     OstrelBase* origin = nullptr;
     std::int64_t numberOfInstantiations = 0;
+    /// Counts the objects that left their place: destroyed, renamed or moved.
+    std::uint64_t treeChanges = 0;
 
     /// Objects that answered the present request with an estimate; repeats allowed.
     std::vector<OstrelBase*> predictorOrder;

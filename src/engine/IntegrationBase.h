@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/History.h"
@@ -70,6 +71,9 @@ public:
     IntegrationBase(const IntegrationBase&) = delete;
     IntegrationBase& operator=(const IntegrationBase&) = delete;
     virtual ~IntegrationBase() = default;
+    // Made by the hundred thousand: the storage comes from the object pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual void predict(Time t, Coordinate& out);
     virtual void predict(Time t, State& out);

@@ -5,6 +5,7 @@
 #include "engine/Database.h"
 #include "engine/Framework.h"
 #include "tools/Messages.h"
+#include "tools/ObjectPool.h"
 
 namespace ostrel {
 namespace {
@@ -16,6 +17,12 @@ ProcessState<FrameworkState> state;
 FrameworkState& framework() { return *state; }
 
 OstrelBase*& originObject() { return framework().origin; }
+
+[[gnu::noinline]] void* OstrelBase::operator new(std::size_t size) { return poolAllocate(size); }
+
+[[gnu::noinline]] void OstrelBase::operator delete(void* block, std::size_t size) noexcept {
+    poolRelease(block, size);
+}
 
 OstrelBase::OstrelBase() : name_("noNameSet"), unit_(&UnitRegistry::noUnit()) {
     ++framework().numberOfInstantiations;
@@ -64,6 +71,7 @@ OstrelBase::~OstrelBase() {
     if (parent_ && parent_->children_) parent_->children_->erase(this);
     children_.reset();
     --framework().numberOfInstantiations;
+    ++framework().treeChanges;
 }
 
 void OstrelBase::storeInParent() {
@@ -310,6 +318,8 @@ void OstrelBase::clearPredictions(std::size_t n) {
 std::vector<OstrelBase*>& OstrelBase::predictorOrder() { return framework().predictorOrder; }
 
 std::int64_t OstrelBase::numberOfInstantiations() { return framework().numberOfInstantiations; }
+
+std::uint64_t OstrelBase::treeChanges() { return framework().treeChanges; }
 
 void OstrelBase::failOnDeepRecursion() const {
     msg::error("OstrelBase: requests nest too deeply at " + getPath() +

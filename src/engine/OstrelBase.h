@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
     OstrelBase(const OstrelBase&) = delete;
     OstrelBase& operator=(const OstrelBase&) = delete;
     virtual ~OstrelBase();
+    // Made by the hundred thousand: the storage comes from the object pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual void releaseDependents() {}
     virtual std::string getType() const { return "OstrelBase"; }
@@ -173,6 +177,10 @@ public:
     static void clearPredictions(std::size_t n);
     static std::vector<OstrelBase*>& predictorOrder();
     static std::int64_t numberOfInstantiations();
+    /// How often an object has left its place in the tree: destroyed, renamed or moved. While
+    /// the count stays the same, an object found by name is still the one that the same lookup
+    /// finds, so a pointer kept with the count it was found at can be checked before use.
+    static std::uint64_t treeChanges();
 
 protected:
     /// Ends the run when requests nest so deeply that the stack would run out: an object that

@@ -5,7 +5,11 @@
 namespace ostrel {
 namespace {
 
-const Unit& centimetres() { return UnitRegistry::getUnit(Name("cm")); }
+// Made once: every root node is a position.
+const Name centimetresName("cm");
+const Name multiplierName("multiplier");
+
+const Unit& centimetres() { return UnitRegistry::getUnit(centimetresName); }
 
 }  // namespace
 
@@ -52,7 +56,7 @@ template <class T, bool I>
 OstrelBase* OstrelConstant<T, I>::findMultiplier() {
     if (multiplier_ == notLookedFor()) {
         // A "multiplier" added later is never seen.
-        multiplier_ = hasChildren() ? hasChildren()->existing(Name("multiplier")) : nullptr;
+        multiplier_ = hasChildren() ? hasChildren()->existing(multiplierName) : nullptr;
     }
     return multiplier_;
 }

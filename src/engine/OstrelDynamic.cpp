@@ -4,6 +4,12 @@
 #include "tools/Messages.h"
 
 namespace ostrel {
+namespace {
+
+// Made once: every new model function looks for it.
+const Name multiplierName("multiplier");
+
+}  // namespace
 
 OstrelDynamic::OstrelDynamic(OstrelBase* parent, std::string_view function, const Unit& unit,
                              Time startTime)
@@ -49,7 +55,7 @@ DerivativeBase* OstrelDynamic::getRateCalculator() {
     // when complete.
     auto made = rateFactory_(this);
     rateCalculator_ = std::move(made);
-    multiplier_ = hasChildren() ? hasChildren()->existing(Name("multiplier")) : nullptr;
+    multiplier_ = hasChildren() ? hasChildren()->existing(multiplierName) : nullptr;
     return rateCalculator_.get();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/Database.h"
@@ -98,6 +99,44 @@ TEST_F(PlantContextTest, SiblingsAreChildrenOfTheParent) {
     EXPECT_EQ(&sibling(*segmentObject_, "nitrate"), labelled_->getParent());
     EXPECT_EQ(optionalSibling(*segmentObject_, "rootSegmentVolume"), nullptr);
     EXPECT_ERROR(sibling(*segmentObject_, "rootSegmentVolume"), "not listed");
+}
+
+// Model functions keep the sections they found while no object has left its place in the tree.
+// Each way of leaving (renamed, moved, deleted) must make the next lookup find the section that
+// is there now; a spacer takes the freed storage first, so a kept pointer to the deleted section
+// would not point at the new one by chance.
+TEST_F(PlantContextTest, AReplacedSectionIsFoundAnew) {
+    OstrelBase& maize = origin()
+                            ->getChildren()
+                            .get(Name("rootTypeParameters"), -1)
+                            .getChildren()
+                            .get(Name("maize"), -1);
+    const std::pair<const char*, std::function<void(OstrelBase&)>> removals[] = {
+        {"renamed", [](OstrelBase& section) { section.setName(Name("formerLateral")); }},
+        {"moved", [this](OstrelBase& section) { section.changeParent(origin()); }},
+        {"deleted", [](OstrelBase& section) { delete &section; }},
+    };
+    for (const auto& [how, remove] : removals) {
+        OstrelBase& before = rootParameters(*lateral_);
+        EXPECT_EQ(before.getPath(), "/origin/rootTypeParameters/maize/lateral") << how;
+        remove(before);
+        plain("spacer", origin());
+        OstrelBase* fresh = plain("lateral", &maize);
+        plain("growthRate", fresh, "cm/day");
+        EXPECT_EQ(&rootParameters(*lateral_), fresh) << how;
+        EXPECT_EQ(rootParameter(*lateral_, "growthRate").getParent(), fresh) << how;
+        EXPECT_EQ(&plantParameters("maize", "lateral"), fresh) << how;
+        delete origin()->getChildren().existing(Name("spacer"));
+    }
+}
+
+// The texts that name a root's section are read at each lookup, also when they change in place.
+TEST_F(PlantContextTest, ARootWhoseClassChangesFindsTheOtherSection) {
+    EXPECT_EQ(rootParameters(*lateral_).getPath(), "/origin/rootTypeParameters/maize/lateral");
+    auto& type = static_cast<OstrelConstant<std::string>&>(
+        lateral_->getChildren().get(Name("rootType"), -1));
+    type.value() = "primaryRoot";
+    EXPECT_EQ(rootParameters(*lateral_).getPath(), "/origin/rootTypeParameters/maize/primaryRoot");
 }
 
 }  // namespace

@@ -18,6 +18,11 @@
 namespace ostrel {
 namespace {
 
+// Made once: every new root makes this generator.
+const Name growthpointName("growthpoint");
+const Name rootLongitudinalGrowthName("rootLongitudinalGrowth");
+const Name dataPointTemplateName("dataPointTemplate");
+
 /// Node names carry five digits, so that they sort in the order the nodes were made.
 constexpr unsigned maximumNodes = 100000;
 /// Time before which an estimated tip entry is unexpected (day).
@@ -44,10 +49,10 @@ public:
             lastNode_ = latest->getStartTime();
             count_ = static_cast<unsigned>(nodes.size());
         }
-        OstrelBase& tip = child(*root, "growthpoint");
+        OstrelBase& tip = child(*root, growthpointName);
         tip_ = dynamic_cast<OstrelPoint*>(&tip);
         if (!tip_) msg::error("rootDataPoints: failed dynamic_cast");
-        length_ = &child(*tip_, "rootLongitudinalGrowth", centimetres());
+        length_ = &child(*tip_, rootLongitudinalGrowthName, centimetres());
         spacing_ = IntegrationBase::defaultSpatialIntegrationLength();
     }
 
@@ -110,7 +115,7 @@ private:
         const std::string name = "dataPoint" + padLeft(convertToString(count_), 5, '0');
         auto* node = new OstrelConstant<Coordinate>(Name(name), owner_, te, 0);
         node->value() = position;
-        if (!template_) template_ = &topLevel("dataPointTemplate");
+        if (!template_) template_ = &topLevel(dataPointTemplateName);
         node->copyAttributes(te, *template_);
         Database::storePosition(node);
         lastNode_ = te;

@@ -18,6 +18,11 @@
 namespace ostrel {
 namespace {
 
+// Made once: every new node makes a volume.
+const Name rootSegmentVolume("rootSegmentVolume");
+const Name rootSegmentVolumeSteel("rootSegmentVolumeSteel");
+const Name rootDiameterSteel("rootDiameterSteel");
+
 constexpr double pi = std::numbers::pi;
 /// Radii closer than this make the segment a cylinder (cm).
 constexpr double cylinderTolerance = 0.001;
@@ -225,9 +230,9 @@ public:
 
 private:
     static OstrelBase* diameterOf(OstrelDynamic& owner) {
-        if (owner.name() == Name("rootSegmentVolume")) return &sibling(owner, rootDiameter);
-        if (owner.name() == Name("rootSegmentVolumeSteel")) {
-            return &sibling(owner, "rootDiameterSteel");
+        if (owner.name() == rootSegmentVolume) return &sibling(owner, rootDiameter);
+        if (owner.name() == rootSegmentVolumeSteel) {
+            return &sibling(owner, rootDiameterSteel);
         }
         msg::warning("RootSegmentVolume: no method implemented for " + owner.getName());
         return nullptr;

@@ -29,15 +29,13 @@ public:
         Database& list = owner_->getChildren();
         list.empty(t, true);
         if (list.size() == entries_.size()) return;
-        list.getAll(scratch_);
         std::size_t keep = entries_.size();
         // A child sorted in before the known ones (not made by our generators): start afresh.
-        if (keep > 0 &&
-            (keep > scratch_.size() || scratch_[keep - 1] != entries_[keep - 1].child)) {
+        if (keep > 0 && (keep > list.size() || list.at(keep - 1) != entries_[keep - 1].child)) {
             entries_.clear();
             keep = 0;
         }
-        for (std::size_t i = keep; i < scratch_.size(); ++i) entries_.push_back({scratch_[i]});
+        for (std::size_t i = keep; i < list.size(); ++i) entries_.push_back({list.at(i)});
     }
 
     std::size_t size() const { return entries_.size(); }
@@ -46,7 +44,6 @@ public:
 private:
     OstrelBase* owner_;
     std::vector<Entry> entries_;
-    std::vector<OstrelBase*> scratch_;
 };
 
 }  // namespace ostrel

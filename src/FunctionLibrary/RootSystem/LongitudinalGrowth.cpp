@@ -14,16 +14,26 @@
 namespace ostrel {
 namespace {
 
+// Made once: these functions are made for every new root.
+const Name longitudinalGrowthRateMultiplier("longitudinalGrowthRateMultiplier");
+const Name growthRateName("growthRate");
+const Name growthStressFactor("stressFactor:impactOn:rootPotentialLongitudinalGrowth");
+const Name majorAxisCarbonSink("rootSystemPotentialCarbonSinkForGrowth;majorAxis");
+const Name includedRootClasses("includedRootClasses");
+const Name majorAxisScalingFactor("rootGrowthScalingFactor;majorAxis");
+const Name scalingFactor("rootGrowthScalingFactor");
+const Name potentialGrowth("rootPotentialLongitudinalGrowth");
+
 /// Whether a "growthRate" parameter is a table over root length (cm) rather than over age.
 bool tabledOverLength(OstrelBase& growthRate) {
     auto* table = dynamic_cast<OstrelTable<double>*>(&growthRate);
-    return table && table->column1Unit().name == Name("cm");
+    return table && table->column1Unit().name == centimetres().name;
 }
 
 /// "longitudinalGrowthRateMultiplier", read once at the owner's start less the start of the
 /// root's parent; 1 without it.
 double growthRateMultiplier(OstrelBase& owner, OstrelBase& root) {
-    OstrelBase* multiplier = optionalRootParameter(root, "longitudinalGrowthRateMultiplier");
+    OstrelBase* multiplier = optionalRootParameter(root, longitudinalGrowthRateMultiplier);
     if (!multiplier) return 1;
     const Time parentStart = root.getParent() ? root.getParent()->getStartTime() : 0;
     return multiplier->valueAt(owner.getStartTime() - parentStart);
@@ -38,10 +48,9 @@ public:
         : DerivativeBase(owner),
           root_(checkedRoot(*owner)),
           lookupOffset_(root_.getStartTime()),
-          growthRate_(rootParameter(root_, "growthRate", centimetresPerDay())),
+          growthRate_(rootParameter(root_, growthRateName, centimetresPerDay())),
           multiplier_(growthRateMultiplier(*owner, root_)),
-          stressFactor_(
-              optionalPlantChild(*owner, "stressFactor:impactOn:rootPotentialLongitudinalGrowth")) {
+          stressFactor_(optionalPlantChild(*owner, growthStressFactor)) {
         if (tabledOverLength(growthRate_)) lookupOffset_ = -1;
     }
 
@@ -86,20 +95,18 @@ public:
         root_ = &root;
         OstrelBase& plantObject = plant(*owner);
         Database& plantChildren = plantObject.getChildren();
-        if (OstrelBase* sink = root.getChildren().existing(
-                Name("rootSystemPotentialCarbonSinkForGrowth;majorAxis"))) {
-            const std::string list = child(*sink, "includedRootClasses").textAt(anyTime);
+        if (OstrelBase* sink = root.getChildren().existing(majorAxisCarbonSink)) {
+            const std::string list = child(*sink, includedRootClasses).textAt(anyTime);
             std::set<std::string> classes;
             for (std::size_t at = 0; at < list.size();) classes.insert(nextWord(list, at, ','));
             if (classes.count(rootType(root))) {
-                scalingFactor_ = plantChildren.existing(Name("rootGrowthScalingFactor;majorAxis"));
+                scalingFactor_ = plantChildren.existing(majorAxisScalingFactor);
             }
         }
-        if (!scalingFactor_)
-            scalingFactor_ = plantChildren.existing(Name("rootGrowthScalingFactor"));
-        OstrelBase* potential = optionalSibling(*owner, "rootPotentialLongitudinalGrowth");
+        if (!scalingFactor_) scalingFactor_ = plantChildren.existing(scalingFactor);
+        OstrelBase* potential = optionalSibling(*owner, potentialGrowth);
         if (scalingFactor_) {
-            source_ = &sibling(*owner, "rootPotentialLongitudinalGrowth");
+            source_ = &sibling(*owner, potentialGrowth);
             return;
         }
         if (potential) {
@@ -108,7 +115,7 @@ public:
             return;
         }
         lookupMode_ = root.getStartTime();
-        source_ = &rootParameter(root, "growthRate", centimetresPerDay());
+        source_ = &rootParameter(root, growthRateName, centimetresPerDay());
         if (tabledOverLength(*source_)) lookupMode_ = byLength;
         multiplier_ = growthRateMultiplier(*owner, root);
     }

@@ -11,10 +11,16 @@ namespace ostrel {
 
 namespace {
 
+// Made once: every new root is made here.
+const Name generatorClassName("objectGeneratorClassToUse");
+const Name branchesName("branches");
+const Name rootTypeName("rootType");
+const Name branchListName("branchList");
+
 /// The generator that an entry of a branch list asks for.
 std::string generatorFor(OstrelBase& entry, GeneratorChoice choice) {
     if (choice == GeneratorChoice::entryMayChoose && entry.hasChildren()) {
-        if (OstrelBase* chosen = entry.hasChildren()->existing(Name("objectGeneratorClassToUse"))) {
+        if (OstrelBase* chosen = entry.hasChildren()->existing(generatorClassName)) {
             std::string name;
             chosen->get(name);
             return name;
@@ -32,7 +38,7 @@ void addBranchContainers(OstrelBase& root, Time t, OstrelBase& branchList,
     std::vector<OstrelBase*> entries;
     branchList.getChildren().getAll(entries);
     if (entries.empty()) return;
-    OstrelBase& branches = root.getChildren().get(Name("branches"), t);
+    OstrelBase& branches = root.getChildren().get(branchesName, t);
     for (OstrelBase* entry : entries) {
         auto* container = new OstrelBase(entry->name(), &branches, UnitRegistry::noUnit(), t);
         container->getChildren().setFunctionPointer(generatorFor(*entry, choice));
@@ -48,10 +54,10 @@ OstrelBase& createRoot(Name name, OstrelBase& parent, const Coordinate& base, Ti
     auto* root = new OstrelConstant<Coordinate>(name, &parent, t, 0);
     root->value() = base;
     root->copyAttributes(t, rootTemplate);
-    new OstrelConstant<std::string>(Name("rootType"), root, std::string(rootType),
+    new OstrelConstant<std::string>(rootTypeName, root, std::string(rootType),
                                     UnitRegistry::noUnit(), t);
     OstrelBase& section = plantParameters(plantType, rootType);
-    OstrelBase& branchList = section.getChildren().get(Name("branchList"), anyTime);
+    OstrelBase& branchList = section.getChildren().get(branchListName, anyTime);
     addBranchContainers(*root, t, branchList, containers, choice, entriesAliveAt.value_or(t));
     return *root;
 }

@@ -26,6 +26,12 @@ const Name numberOfBranchesPerWhorlName("numberOfBranches/whorl");
 const Name branchingFrequencyName("branchingFrequency");
 const Name branchingDelayName("branchingDelay");
 const Name maxNumberOfBranchesName("maxNumberOfBranches");
+const Name branchListName("branchList");
+const Name growthpointName("growthpoint");
+const Name rootLongitudinalGrowthName("rootLongitudinalGrowth");
+const Name branchingFrequencyMultiplierName("branchingFrequencyMultiplier");
+const Name allowAboveGroundName("allowBranchesToFormAboveGround");
+const Name siblingRootTemplateName("siblingRootTemplate");
 const Name branchingSpatialOffsetName("branchingSpatialOffset");
 const Name lengthRootTipName("lengthRootTip");
 const Name branchEmergenceDelayName("branchEmergenceDelay");
@@ -108,12 +114,12 @@ void RootBranches::initialize(Time t) {
     parentRootType_ = rootType(parent);
     parentStartTime_ = parent.getStartTime();
     plantType_ = plantType(parent);
-    OstrelBase& list = child(plantParameters(plantType_, parentRootType_), "branchList");
+    OstrelBase& list = child(plantParameters(plantType_, parentRootType_), branchListName);
     rules_ = &list.getChildren().get(owner_->name(), anyTime);
-    OstrelBase& tip = child(parent, "growthpoint");
+    OstrelBase& tip = child(parent, growthpointName);
     growthpoint_ = dynamic_cast<OstrelPoint*>(&tip);
     if (!growthpoint_) msg::error("RootBranches: '" + tip.getPath() + "' is not a point");
-    length_ = &child(*growthpoint_, "rootLongitudinalGrowth", centimetres());
+    length_ = &child(*growthpoint_, rootLongitudinalGrowthName, centimetres());
     branchRootType_ = owner_->getName();
     if (OstrelBase* r = rule(maximumRootLengthForBranchingName, centimetres()))
         maximumLength_ = r->valueAt(t);
@@ -123,18 +129,17 @@ void RootBranches::initialize(Time t) {
     perWhorl_ = rule(numberOfBranchesPerWhorlName, countUnit());
     frequency_ = rule(branchingFrequencyName, centimetres());
     ownerStartTime_ = owner_->getStartTime();
-    frequencyMultiplier_ =
-        growthpoint_->getChildren().existing(Name("branchingFrequencyMultiplier"));
+    frequencyMultiplier_ = growthpoint_->getChildren().existing(branchingFrequencyMultiplierName);
     if (frequencyMultiplier_) {
         msg::warning("RootBranches:: using branchingFrequencyModifier of the parent growth point.",
                      1);
     }
     branchingDelay_ = rule(branchingDelayName, days());
-    if (OstrelBase* r = rules_->getChildren().existing(Name("allowBranchesToFormAboveGround"))) {
+    if (OstrelBase* r = rules_->getChildren().existing(allowAboveGroundName)) {
         r->get(allowAboveGround_);
     }
-    siblingRootTemplate_ = &topLevel("siblingRootTemplate");
-    child(plantParameters(plantType_, branchRootType_), "branchList");
+    siblingRootTemplate_ = &topLevel(siblingRootTemplateName);
+    child(plantParameters(plantType_, branchRootType_), branchListName);
     if (OstrelBase* r = rule(maxNumberOfBranchesName, countUnit())) {
         r->get(t, maxNumberOfBranches_);
     } else if (!frequency_ && perWhorl_) {

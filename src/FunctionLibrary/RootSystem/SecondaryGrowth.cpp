@@ -15,6 +15,9 @@ namespace {
 
 const Name growthpoint("growthpoint");
 const Name secondaryGrowthRate("secondaryGrowthRate");
+// Made once: every new node makes these functions.
+const Name diameterName("diameter");
+const Name initialCorticalDiameter("initialCorticalDiameter");
 
 /// The owner's root: below the tip two levels up, below a node three.
 OstrelBase& rootOfOwner(OstrelDynamic& owner) {
@@ -36,7 +39,7 @@ void startAtTipValue(OstrelDynamic& owner, Name name) {
 class RootDiameter final : public TotalBase {
 public:
     explicit RootDiameter(OstrelDynamic* owner)
-        : TotalBase(owner), diameter_(child(sectionOf(*owner), "diameter")) {}
+        : TotalBase(owner), diameter_(child(sectionOf(*owner), diameterName)) {}
 
     void calculate(Time t, double& out) override {
         out = diameter_.valueAt(t - owner_->getStartTime());
@@ -53,8 +56,8 @@ class SteelDiameter final : public TotalBase {
 public:
     explicit SteelDiameter(OstrelDynamic* owner)
         : TotalBase(owner),
-          diameter_(find(*owner, "diameter")),
-          cortical_(find(*owner, "initialCorticalDiameter")) {}
+          diameter_(find(*owner, diameterName)),
+          cortical_(find(*owner, initialCorticalDiameter)) {}
 
     void calculate(Time t, double& out) override {
         const double diameter = diameter_.valueAt(t);
@@ -64,7 +67,7 @@ public:
     std::string getName() const override { return "steelDiameter"; }
 
 private:
-    static OstrelBase& find(OstrelDynamic& owner, const char* name) {
+    static OstrelBase& find(OstrelDynamic& owner, Name name) {
         OstrelBase& section = sectionOf(owner);
         if (section.getChildren().existing(secondaryGrowthRate)) {
             msg::error("SteelDiameter: secondary growth not implemented");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "FunctionLibrary/PlantContext.h"
@@ -19,6 +20,7 @@
 #include "engine/OstrelDynamic.h"
 #include "engine/OstrelVariable.h"
 #include "tools/Messages.h"
+#include "tools/ProcessState.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -80,13 +82,37 @@ std::string withSegment(const std::string& name, const OstrelBase& owner, const 
     return name.substr(0, 4) + "Segment" + name.substr(4);
 }
 
+/// Names made from the names of totals, kept by those names: totals are made for every new
+/// root, and making a name builds a text and looks it up.
+struct DerivedNames {
+    std::vector<std::pair<Name, Name>> withSegment;  // rootX: rootSegmentX
+    std::vector<std::pair<Name, Name>> ownTotal;     // rootSystemX: rootX
+};
+ProcessState<DerivedNames> derivedNames;
+
+/// The name kept for `from`, else the name of make(text of `from`), which is then kept.
+template <class Make>
+Name derivedName(std::vector<std::pair<Name, Name>>& known, Name from, Make make) {
+    for (const auto& [key, value] : known) {
+        if (key == from) return value;
+    }
+    const Name made(make(from.text()));
+    known.emplace_back(from, made);
+    return made;
+}
+
+Name segmentName(Name name, const OstrelBase& owner, const char* who) {
+    return derivedName(derivedNames->withSegment, name,
+                       [&](const std::string& text) { return withSegment(text, owner, who); });
+}
+
 /// The total of one root: its nodes alive at t, in order, then its tip.
 class RootTotal final : public DerivativeBase {
 public:
     explicit RootTotal(OstrelDynamic* owner)
         : DerivativeBase(owner),
           place_(*owner),
-          segment_(withSegment(owner->getName(), *owner, "RootTotal")),
+          segment_(segmentName(owner->name(), *owner, "RootTotal")),
           nodes_(place_.root.getChildren().get(dataPoints, anyTime)),
           tip_(place_.get(place_.root.getChildren().get(growthpoint, anyTime), segment_)),
           tipIsVariable_(isVariable(tip_)) {}
@@ -225,16 +251,17 @@ private:
 
     /// Beside the owner, else at the tip as rootX or rootSegmentX.
     OstrelBase* ownTotal() {
-        const std::string name = ownTotalName();
-        OstrelBase* own = owner_->getParent()->getChildren().existing(Name(name));
+        const Name name = derivedName(derivedNames->ownTotal, owner_->name(),
+                                      [this](const std::string&) { return ownTotalName(); });
+        OstrelBase* own = owner_->getParent()->getChildren().existing(name);
         if (own) return own;
         OstrelBase& tip = place_.root.getChildren().get(growthpoint, anyTime);
         OstrelBase* holder = &tip;
         if (place_.level == 2) holder = &holder->getChildren().get(place_.label, anyTime);
-        own = holder->getChildren().existing(Name(name));
-        const std::string segmentName = withSegment(name, *owner_, "RootSystemTotal");
-        if (!own) own = holder->getChildren().existing(Name(segmentName));
-        if (!own) msg::error("RootSystemTotal: can't find object with name " + segmentName);
+        own = holder->getChildren().existing(name);
+        const Name segment = segmentName(name, *owner_, "RootSystemTotal");
+        if (!own) own = holder->getChildren().existing(segment);
+        if (!own) msg::error("RootSystemTotal: can't find object with name " + segment.text());
         owner_->checkUnit(own->unit());
         return own;
     }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace ostrel {
+
+/// Storage for the small objects that a run makes by the hundred thousand: the objects of the
+/// tree, their children lists, model functions and integrators. Blocks are cut one after another
+/// from chunks of 16 KiB and, when freed, kept on a list for their size; making an object then
+/// costs a few instructions, where malloc, for objects that mostly live to the end of the run,
+/// takes its slow path nearly every time. A block is as large as malloc's would be (sizes are
+/// rounded up to 16 bytes, with no header), chunks come from operator new, and none is given back
+/// before the process ends.
+///
+/// A class takes the pool by declaring its own operator new and sized operator delete and
+/// defining them, out of line and never inlined so that a profile counts them as allocation, as
+/// `return poolAllocate(size);` and `poolRelease(block, size);`. Classes derived from it use it
+/// too. Builds with the address sanitizer use the ordinary allocator, so that it still sees a
+/// use after free.
+struct ObjectPool {
+    static constexpr std::size_t granule = 16;
+    static constexpr std::size_t largest = 512;  // larger blocks go to operator new
+    static constexpr std::size_t chunkBytes = 16 * 1024;
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+
+    FreeBlock* freed[largest / granule + 1] = {};  // by size in granules
+    char* next = nullptr;                          // the unused rest of the newest chunk
+    char* end = nullptr;
+    // For measurements: blocks handed out so far, and the bytes of the blocks on the lists.
+    std::size_t blocksMade = 0;
+    std::size_t freeBytes = 0;
+
+    /// Starts a new chunk; the rest of the old one is left unused.
+    void newChunk();
+    /// The bytes of the chunks that no object holds and a new one may take.
+    std::size_t idleBytes() const { return freeBytes + static_cast<std::size_t>(end - next); }
+};
+
+/// The one pool of the process. Trivially destructible: objects freed while the process ends
+/// still find it.
+inline constinit ObjectPool objectPool;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OSTREL_OBJECT_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSTREL_OBJECT_POOL 0
+#endif
+#endif
+#ifndef OSTREL_OBJECT_POOL
+#define OSTREL_OBJECT_POOL 1
+#endif
+
+inline void* poolAllocate(std::size_t size) {
+    if (!OSTREL_OBJECT_POOL || size > ObjectPool::largest) return ::operator new(size);
+    const std::size_t granules =
+        size == 0 ? 1 : (size + ObjectPool::granule - 1) / ObjectPool::granule;
+    ObjectPool& pool = objectPool;
+    const std::size_t bytes = granules * ObjectPool::granule;
+    ++pool.blocksMade;
+    if (ObjectPool::FreeBlock* const block = pool.freed[granules]) {
+        pool.freed[granules] = block->next;
+        pool.freeBytes -= bytes;
+        return block;
+    }
+    if (static_cast<std::size_t>(pool.end - pool.next) < bytes) pool.newChunk();
+    void* const block = pool.next;
+    pool.next += bytes;
+    return block;
+}
+
+/// `size` is the one the block was asked for with.
+inline void poolRelease(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    if (!OSTREL_OBJECT_POOL || size > ObjectPool::largest) {
+        ::operator delete(block);
+        return;
+    }
+    const std::size_t granules =
+        size == 0 ? 1 : (size + ObjectPool::granule - 1) / ObjectPool::granule;
+    auto* const freed = static_cast<ObjectPool::FreeBlock*>(block);
+    freed->next = objectPool.freed[granules];
+    objectPool.freed[granules] = freed;
+    objectPool.freeBytes += granules * ObjectPool::granule;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,70 @@
+#include "tools/ObjectPool.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+struct Block {
+    unsigned char* at;
+    std::size_t size;
+    unsigned char mark;
+};
+
+bool intact(const Block& block) {
+    for (std::size_t i = 0; i < block.size; ++i) {
+        if (block.at[i] != block.mark) return false;
+    }
+    return true;
+}
+
+// Blocks of every size, the pooled ones and larger, made and freed in a mixed order: each is
+// aligned for any object, and each keeps what was written into it while the others are written,
+// so no two live blocks overlap, also when a freed block is handed out again.
+TEST(ObjectPoolTest, LiveBlocksAreAlignedAndNeverOverlap) {
+    std::mt19937 draw(11);
+    std::uniform_int_distribution<std::size_t> size(0, ObjectPool::largest + 100);
+    std::vector<Block> live;
+    for (int i = 0; i < 20000; ++i) {
+        if (!live.empty() && draw() % 3 == 0) {
+            const std::size_t k = draw() % live.size();
+            ASSERT_TRUE(intact(live[k])) << "block of " << live[k].size << " bytes";
+            poolRelease(live[k].at, live[k].size);
+            live[k] = live.back();
+            live.pop_back();
+            continue;
+        }
+        const std::size_t bytes = size(draw);
+        const Block block{static_cast<unsigned char*>(poolAllocate(bytes)), bytes,
+                          static_cast<unsigned char>(i)};
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block.at) % 16, 0u) << bytes << " bytes";
+        std::fill(block.at, block.at + bytes, block.mark);
+        live.push_back(block);
+    }
+    for (const Block& block : live) {
+        EXPECT_TRUE(intact(block)) << "block of " << block.size << " bytes";
+        poolRelease(block.at, block.size);
+    }
+}
+
+// A freed block serves the next block of its size class (sizes rounded up to 16 bytes), and only
+// that class.
+TEST(ObjectPoolTest, AFreedBlockServesItsOwnSizeOnly) {
+    if (!OSTREL_OBJECT_POOL) GTEST_SKIP() << "the pool is off under the address sanitizer";
+    void* const first = poolAllocate(40);
+    poolRelease(first, 40);
+    void* const larger = poolAllocate(49);
+    EXPECT_NE(larger, first);
+    void* const same = poolAllocate(33);
+    EXPECT_EQ(same, first);
+    poolRelease(same, 33);
+    poolRelease(larger, 49);
+}
+
+}  // namespace
+}  // namespace ostrel
