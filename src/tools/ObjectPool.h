@@ -73,11 +73,13 @@ inline void* poolAllocate(std::size_t size) {
     return block;
 }
 
-/// `size` is the one the block was asked for with.
+/// `size` is the one the block was asked for with. It goes on to operator delete as well, so
+/// that the address sanitizer, which sees those blocks, reports a class whose size at delete
+/// differs from its size at new: in the pool that would hand the block to the wrong size.
 inline void poolRelease(void* block, std::size_t size) noexcept {
     if (!block) return;
     if (!OSTREL_OBJECT_POOL || size > ObjectPool::largest) {
-        ::operator delete(block);
+        ::operator delete(block, size);
         return;
     }
     const std::size_t granules =
