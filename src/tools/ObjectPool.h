@@ -55,10 +55,14 @@ inline constinit ObjectPool objectPool;
 #define OSTREL_OBJECT_POOL 1
 #endif
 
+/// The size class of a pooled block: its size in granules, at least one.
+constexpr std::size_t poolGranules(std::size_t size) {
+    return size == 0 ? 1 : (size + ObjectPool::granule - 1) / ObjectPool::granule;
+}
+
 inline void* poolAllocate(std::size_t size) {
     if (!OSTREL_OBJECT_POOL || size > ObjectPool::largest) return ::operator new(size);
-    const std::size_t granules =
-        size == 0 ? 1 : (size + ObjectPool::granule - 1) / ObjectPool::granule;
+    const std::size_t granules = poolGranules(size);
     ObjectPool& pool = objectPool;
     const std::size_t bytes = granules * ObjectPool::granule;
     ++pool.blocksMade;
@@ -82,8 +86,7 @@ inline void poolRelease(void* block, std::size_t size) noexcept {
         ::operator delete(block, size);
         return;
     }
-    const std::size_t granules =
-        size == 0 ? 1 : (size + ObjectPool::granule - 1) / ObjectPool::granule;
+    const std::size_t granules = poolGranules(size);
     auto* const freed = static_cast<ObjectPool::FreeBlock*>(block);
     freed->next = objectPool.freed[granules];
     objectPool.freed[granules] = freed;
