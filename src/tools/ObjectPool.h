@@ -77,13 +77,18 @@ inline void* poolAllocate(std::size_t size) {
     return block;
 }
 
-/// `size` is the one the block was asked for with. It goes on to operator delete as well, so
-/// that the address sanitizer, which sees those blocks, reports a class whose size at delete
-/// differs from its size at new: in the pool that would hand the block to the wrong size.
+/// `size` is the one the block was asked for with. Where the compiler has sized deallocation
+/// (GCC; Clang only when asked), it goes on to operator delete as well, so that the address
+/// sanitizer, which sees those blocks, reports a class whose size at delete differs from its
+/// size at new: in the pool that would hand the block to the wrong size.
 inline void poolRelease(void* block, std::size_t size) noexcept {
     if (!block) return;
     if (!OSTREL_OBJECT_POOL || size > ObjectPool::largest) {
+#if defined(__cpp_sized_deallocation)
         ::operator delete(block, size);
+#else
+        ::operator delete(block);
+#endif
         return;
     }
     const std::size_t granules = poolGranules(size);
