@@ -55,10 +55,14 @@ inline constinit ObjectPool objectPool;
 #define OSTREL_OBJECT_POOL 1
 #endif
 
+/// The size class of a pooled block: its size in granules, at least one.
+constexpr std::size_t poolGranules(std::size_t size) {
+    return size == 0 ? 1 : (size + ObjectPool::granule - 1) / ObjectPool::granule;
+}
+
 inline void* poolAllocate(std::size_t size) {
     if (!OSTREL_OBJECT_POOL || size > ObjectPool::largest) return ::operator new(size);
-    const std::size_t granules =
-        size == 0 ? 1 : (size + ObjectPool::granule - 1) / ObjectPool::granule;
+    const std::size_t granules = poolGranules(size);
     ObjectPool& pool = objectPool;
     const std::size_t bytes = granules * ObjectPool::granule;
     ++pool.blocksMade;
@@ -73,15 +77,21 @@ inline void* poolAllocate(std::size_t size) {
     return block;
 }
 
-/// `size` is the one the block was asked for with.
+/// `size` is the one the block was asked for with. Where the compiler has sized deallocation
+/// (GCC; Clang only when asked), it goes on to operator delete as well, so that the address
+/// sanitizer, which sees those blocks, reports a class whose size at delete differs from its
+/// size at new: in the pool that would hand the block to the wrong size.
 inline void poolRelease(void* block, std::size_t size) noexcept {
     if (!block) return;
     if (!OSTREL_OBJECT_POOL || size > ObjectPool::largest) {
+#if defined(__cpp_sized_deallocation)
+        ::operator delete(block, size);
+#else
         ::operator delete(block);
+#endif
         return;
     }
-    const std::size_t granules =
-        size == 0 ? 1 : (size + ObjectPool::granule - 1) / ObjectPool::granule;
+    const std::size_t granules = poolGranules(size);
     auto* const freed = static_cast<ObjectPool::FreeBlock*>(block);
     freed->next = objectPool.freed[granules];
     objectPool.freed[granules] = freed;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "engine/BaseClasses.h"
 #include "engine/Database.h"
+#include "engine/ObjectGenerator.h"
 #include "engine/OstrelConstant.h"
 #include "support/Expect.h"
 #include "support/TreeFixture.h"
@@ -128,6 +131,50 @@ TEST_F(PlantContextTest, AReplacedSectionIsFoundAnew) {
         EXPECT_EQ(&plantParameters("maize", "lateral"), fresh) << how;
         delete origin()->getChildren().existing(Name("spacer"));
     }
+}
+
+/// Counts its runs: a lookup in its list runs it once, at the list's start.
+class CountingGenerator final : public ObjectGenerator {
+public:
+    using ObjectGenerator::ObjectGenerator;
+    void generate(Time) override { ++runs; }
+    static inline int runs = 0;
+};
+
+const AutoRegister counting{{"plantContextTest.counting", newInstantiation<CountingGenerator>}};
+
+// A lookup in a list with a generator runs it, so a kept section or root type must not stand in
+// for that lookup: a generator set after they were found still runs at the next lookup.
+TEST_F(PlantContextTest, ALookupThatWouldRunAGeneratorIsMade) {
+    OstrelBase& found = rootParameters(*lateral_);
+    OstrelBase& maize = *found.getParent();
+    const std::pair<const char*, OstrelBase*> lists[] = {{"root's", lateral_},
+                                                         {"plant's", findPlant(*lateral_)},
+                                                         {"section's", &maize},
+                                                         {"sections'", maize.getParent()},
+                                                         {"tree's", origin()}};
+    ObjectGenerator::startUpdating();
+    for (const auto& [which, list] : lists) {
+        CountingGenerator::runs = 0;
+        list->getChildren().setFunctionPointer("plantContextTest.counting");
+        EXPECT_EQ(&rootParameters(*lateral_), &found) << which;
+        EXPECT_EQ(CountingGenerator::runs, 1) << which;
+        list->getChildren().setFunctionPointer("");
+    }
+}
+
+// A section is kept for the tree it was found in: while a second tree is the model, its own
+// section is found, and the first tree's again when that is the model once more.
+TEST_F(PlantContextTest, ASectionIsFoundInTheTreeOfTheModel) {
+    OstrelBase& first = rootParameters(*lateral_);
+    auto other = std::make_unique<OstrelConstant<Coordinate>>("origin", nullptr, Coordinate(), 0);
+    OstrelBase* lateral =
+        plain("lateral", plain("maize", plain("rootTypeParameters", other.get())));
+    originObject() = other.get();
+    EXPECT_EQ(&rootParameters(*lateral_), lateral);
+    EXPECT_EQ(&plantParameters("maize", "lateral"), lateral);
+    originObject() = origin();
+    EXPECT_EQ(&rootParameters(*lateral_), &first);
 }
 
 // The texts that name a root's section are read at each lookup, also when they change in place.

@@ -1,15 +1,16 @@
 """Runs the shipped soil column (models/soil-column.xml) and checks its Balance.out: the water
 and solute balances close at every record, the water gained while it rains is no more than the
 rain that fell, and the nitrate carried in by the rain raises the column's solute; the nitrate
-tables below "soil" get a row at every record, and the first agrees with the column's closed
-form."""
+tables below "soil" get a row at every record that agrees with the column's closed form, as in
+the routine-based soil model (SoilTables.py)."""
 
 import os
 import pathlib
 import subprocess
 import sys
 import tempfile
-import xml.etree.ElementTree as ElementTree
+
+import SoilTables
 
 HERE = pathlib.Path(__file__).resolve().parent
 MODEL = HERE.parent.parent / "models" / "soil-column.xml"
@@ -18,10 +19,6 @@ PROGRAM = os.environ.get("OSTREL_PROGRAM", str(HERE.parent.parent / "build" / "s
 RAIN = 1.0  # cm/day until day 5, as in the model
 RAIN_NITRATE = 1.0  # umol/ml
 SURFACE = 16.0  # cm2: 5 x 5 nodes 1 cm apart
-DEPTH = 31.0  # cm of soil: nodes from 0 to -31 cm
-# Van Genuchten water content at the starting head of -100 cm (alpha 0.01/cm, n 2, m 1/2).
-THETA_START = 0.05 + (0.4 - 0.05) * (1 + (0.01 * 100) ** 2) ** -0.5
-NITRATE_START = 0.1  # umol/ml
 
 
 def records(text):
@@ -54,26 +51,8 @@ def main():
             print("FAILED: simulate:", done.stdout[-2000:], done.stderr[-2000:])
             return 1
         rows = records((pathlib.Path(folder) / "Balance.out").read_text())
-        tables = {}
-        dump = ElementTree.parse(pathlib.Path(folder) / "modelDump10.xml").getroot()
-        for element in dump.iter("OstrelTable"):
-            if element.get("name_column2") in ("numberOfNonRootedFEMNodes",
-                                                "soluteInNonRootedFEMNodes", "D90",
-                                                "leachingRisk"):
-                numbers = [float(v) for v in element.text.split()]
-                tables[element.get("name_column2")] = dict(zip(numbers[0::2], numbers[1::2]))
-    # The column has no roots: every tetrahedron is free of a root sink, and at the start all
-    # the nitrate, uniform in water and soil, is dissolved in them.
-    times = [row["time"] for row in rows]
-    if len(tables) != 4 or any(sorted(t) != times for t in tables.values()):
-        failures.append(f"soil tables {sorted(tables)} without a row at each of {times}")
-    else:
-        if any(v != 1 for v in tables["numberOfNonRootedFEMNodes"].values()):
-            failures.append("a column without roots has rooted tetrahedra")
-        expected = SURFACE * DEPTH * THETA_START * NITRATE_START
-        solute = tables["soluteInNonRootedFEMNodes"][0]
-        if abs(solute - expected) > 1e-3 * expected:
-            failures.append(f"nitrate at the start {solute} umol, not {expected}")
+        tables = SoilTables.read(pathlib.Path(folder) / "modelDump10.xml")
+    SoilTables.check(tables, [row["time"] for row in rows], SURFACE, failures)
     if len(rows) < 7:
         failures.append(f"only {len(rows)} records")
     for row in rows[1:]:

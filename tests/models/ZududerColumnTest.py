@@ -11,7 +11,8 @@ import subprocess
 import sys
 import tempfile
 import time
-import xml.etree.ElementTree as ElementTree
+
+import SoilTables
 
 HERE = pathlib.Path(__file__).resolve().parent
 MODELS = HERE.parent.parent / "models"
@@ -20,11 +21,6 @@ PROGRAM = os.environ.get("OSTREL_PROGRAM", str(HERE.parent.parent / "build" / "s
 
 RAIN = 1.0  # cm/day until day 5, as in the model
 SURFACE = 9.0  # cm2: 4 x 4 nodes 1 cm apart
-DEPTH = 31.0  # cm of soil: nodes from 0 to -31 cm
-# Van Genuchten water content at the starting head of -100 cm (alpha 0.01/cm, n 2, m 1/2).
-THETA_START = 0.05 + (0.4 - 0.05) * (1 + (0.01 * 100) ** 2) ** -0.5
-NITRATE_START = 0.1  # umol/ml
-SOIL_TABLES = ["D90", "numberOfNonRootedFEMNodes", "soluteInNonRootedFEMNodes", "leachingRisk"]
 TEXT_FILES = ["Run_Inf.out", "v_Mean.out", "A_Level.out", "h_Mean.out", "Cum_Q.out",
               "Balance.out", "Solute.out", "aConc.out"]
 
@@ -54,42 +50,6 @@ def variant(folder, replace):
     path = pathlib.Path(folder) / "variant.xml"
     path.write_text(text)
     return path
-
-
-def soil_tables(dump):
-    """{name: {time: value}} of the soil's nitrate tables in a model dump."""
-    out = {}
-    for element in ElementTree.parse(dump).getroot().iter("OstrelTable"):
-        name = element.get("name_column2")
-        if name in SOIL_TABLES:
-            numbers = [float(v) for v in element.text.split()]
-            out[name] = dict(zip(numbers[0::2], numbers[1::2]))
-    return out
-
-
-def check_soil_tables(tables, times, failures):
-    """The column has no roots: every tetrahedron is free of a root sink, and at the start all
-    the nitrate, uniform in water and soil, is dissolved in them."""
-    if sorted(tables) != sorted(SOIL_TABLES) or any(sorted(t) != times for t in tables.values()):
-        failures.append(f"soil tables {sorted(tables)} without a row at each of {times}")
-        return
-    if any(v != 1 for v in tables["numberOfNonRootedFEMNodes"].values()):
-        failures.append("a column without roots has rooted tetrahedra")
-    solute = tables["soluteInNonRootedFEMNodes"][0]
-    expected = SURFACE * DEPTH * THETA_START * NITRATE_START
-    if abs(solute - expected) > 1e-3 * expected:
-        failures.append(f"nitrate at the start {solute} umol, not {expected}")
-    # 90 % of a uniform column lies above 0.9 x 31 = 27.9 cm: in the cell from 27 to 28 cm.
-    if not -28 <= tables["D90"][0] <= -27:
-        failures.append(f"D90 at the start {tables['D90'][0]}")
-    # The rain brings ten times the soil's concentration into the top: D90 rises.
-    if not tables["D90"][5] > tables["D90"][0]:
-        failures.append(f"D90 {tables['D90'][5]} after the rain, {tables['D90'][0]} before")
-    # Weighted by depth, the uniform nitrate's mean depth is half the column's, 15.5 cm, give or
-    # take the 1 cm over which each tetrahedron counts at one corner.
-    depth = tables["leachingRisk"][0] / solute
-    if not 14.5 <= depth <= 16.5:
-        failures.append(f"mean depth of the nitrate {depth} cm")
 
 
 def complete_files(folder, failures, what):
@@ -128,8 +88,8 @@ def whole_run(failures):
         complete_files(folder, failures, "whole run")
         if "No table for" in (pathlib.Path(folder) / "warnings.txt").read_text():
             failures.append("the soil's nitrate tables are missing")
-        check_soil_tables(soil_tables(pathlib.Path(folder) / "modelDump10.xml"),
-                          [float(d) for d in range(11)], failures)
+        SoilTables.check(SoilTables.read(pathlib.Path(folder) / "modelDump10.xml"),
+                         [float(d) for d in range(11)], SURFACE, failures)
 
 
 def stopped_run(failures):

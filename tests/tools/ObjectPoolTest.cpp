@@ -66,5 +66,15 @@ TEST(ObjectPoolTest, AFreedBlockServesItsOwnSizeOnly) {
     poolRelease(larger, 49);
 }
 
+// Under the address sanitizer the pool gives every block back to operator delete with its size,
+// so that a class whose size at delete is not its size at new is reported there.
+TEST(ObjectPoolTest, UnderTheSanitizerAWrongSizeAtReleaseIsReported) {
+#if !defined(__cpp_sized_deallocation)
+    GTEST_SKIP() << "the compiler passes no sizes to operator delete";
+#endif
+    if (OSTREL_OBJECT_POOL) GTEST_SKIP() << "only the address sanitizer sees the sizes";
+    EXPECT_DEATH(poolRelease(poolAllocate(40), 48), "new-delete-type-mismatch");
+}
+
 }  // namespace
 }  // namespace ostrel
