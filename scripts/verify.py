@@ -53,6 +53,15 @@ def run_text(text, folder, name="model.xml"):
     return run(path, folder)
 
 
+def save_figure(name, figure=None):
+    """Lays out the figure (the current one unless given), writes it to docs/images/ and closes
+    it."""
+    figure = figure or plt.gcf()
+    figure.tight_layout()
+    figure.savefig(IMAGES / name, dpi=100)
+    plt.close(figure)
+
+
 def report(what, value):
     print(f"{what}: {value}")
 
@@ -115,9 +124,7 @@ def integration_orders():
     plt.title("Seed decay y' = -y/2 through the program")
     plt.legend(fontsize=8)
     plt.grid(True, which="both", alpha=0.3)
-    plt.tight_layout()
-    plt.savefig(IMAGES / "verification-integration-orders.png", dpi=100)
-    plt.close()
+    save_figure("verification-integration-orders.png")
 
 
 # --- Straight and branching roots ------------------------------------------------------------
@@ -156,9 +163,7 @@ def root_lengths():
     plt.ylabel("root length (cm)")
     plt.title("Primary root at 2 cm/day with laterals every cm")
     plt.legend()
-    plt.tight_layout()
-    plt.savefig(IMAGES / "verification-branching-length.png", dpi=100)
-    plt.close()
+    save_figure("verification-branching-length.png")
 
 
 # --- Carbon ------------------------------------------------------------------------------
@@ -199,9 +204,7 @@ def carbon():
     right.set_ylabel("carbon since sowing (g C)")
     right.legend(fontsize=8)
     fig.suptitle("The bean of the tutorial's third step")
-    fig.tight_layout()
-    fig.savefig(IMAGES / "verification-carbon.png", dpi=100)
-    plt.close(fig)
+    save_figure("verification-carbon.png", fig)
 
 
 # --- Soil ---------------------------------------------------------------------------------
@@ -256,9 +259,7 @@ def soils():
     right.set_ylabel("height (cm)")
     right.legend(fontsize=8)
     fig.suptitle("One soil column under both soil models")
-    fig.tight_layout()
-    fig.savefig(IMAGES / "verification-soil-models.png", dpi=100)
-    plt.close(fig)
+    save_figure("verification-soil-models.png", fig)
 
 
 def coupled():
