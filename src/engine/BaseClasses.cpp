@@ -2,7 +2,6 @@
 
 #include "engine/OstrelDynamic.h"
 #include "tools/Messages.h"
-#include "tools/ObjectPool.h"
 
 namespace ostrel {
 
@@ -19,14 +18,6 @@ BaseClassesMap::Registry<GeneratorFactory>& BaseClassesMap::getObjectGeneratorCl
 BaseClassesMap::Registry<IntegrationFactory>& BaseClassesMap::getIntegrationClasses() {
     static Registry<IntegrationFactory> registry;
     return registry;
-}
-
-[[gnu::noinline]] void* DerivativeBase::operator new(std::size_t size) {
-    return poolAllocate(size);
-}
-
-[[gnu::noinline]] void DerivativeBase::operator delete(void* block, std::size_t size) noexcept {
-    poolRelease(block, size);
 }
 
 void DerivativeBase::calculate(Time, double&) {

@@ -11,6 +11,7 @@
 
 #include "engine/History.h"
 #include "tools/Coordinates.h"
+#include "tools/ObjectPool.h"
 #include "tools/StateRate.h"
 #include "tools/Time.h"
 
@@ -24,15 +25,13 @@ class IntegrationBase;
 /// The base of every model function: the code that gives the value or rate of an OstrelDynamic
 /// object. It is made when its object is first evaluated; the constructor finds the objects it
 /// needs and keeps references to them, and calculate() reads them at the time asked for.
-class DerivativeBase {
+/// Made by the hundred thousand, its objects come from the object pool.
+class DerivativeBase : public Pooled {
 public:
     explicit DerivativeBase(OstrelDynamic* owner) : owner_(owner) {}
     DerivativeBase(const DerivativeBase&) = delete;
     DerivativeBase& operator=(const DerivativeBase&) = delete;
     virtual ~DerivativeBase() = default;
-    // Made by the hundred thousand: the storage comes from the object pool.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual void calculate(Time t, double& out);
     /// The value at a place; without an override, the value at t.

@@ -11,7 +11,6 @@
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
-#include "tools/ObjectPool.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -28,12 +27,6 @@ const Name anyUnit("na");
 }  // namespace
 
 Database::Database(OstrelBase* owner) : owner_(owner) {}
-
-[[gnu::noinline]] void* Database::operator new(std::size_t size) { return poolAllocate(size); }
-
-[[gnu::noinline]] void Database::operator delete(void* block, std::size_t size) noexcept {
-    poolRelease(block, size);
-}
 
 Database::~Database() {
     clear();

@@ -10,6 +10,7 @@
 
 #include "tools/Coordinates.h"
 #include "tools/Name.h"
+#include "tools/ObjectPool.h"
 #include "tools/TextWriter.h"
 #include "tools/Time.h"
 #include "tools/Units.h"
@@ -25,7 +26,8 @@ class ObjectGenerator;
 /// Lookups that take a time let the generator catch up to that time first and find only
 /// children alive then (a negative time finds any); lookups that take a unit check it. A read
 /// of the model may add or remove children, so hold names, not positions, across one.
-class Database {
+/// Made by the hundred thousand, its objects come from the object pool.
+class Database : public Pooled {
 public:
     using Positions = std::multimap<Coordinate, OstrelBase*>;
     /// The same hits in the same order, in a list that costs no allocation per hit.
@@ -36,9 +38,6 @@ public:
     Database& operator=(const Database&) = delete;
     /// Deletes the children, then the generator.
     ~Database();
-    // Made by the hundred thousand: the storage comes from the object pool.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
 
     OstrelBase* getParent() const { return owner_; }
     void setParent(OstrelBase* owner) { owner_ = owner; }

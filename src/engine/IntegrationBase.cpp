@@ -7,7 +7,6 @@
 #include "engine/OstrelTimeDriven.h"
 #include "tools/Interpolation.h"
 #include "tools/Messages.h"
-#include "tools/ObjectPool.h"
 #include "tools/ProcessState.h"
 #include "tools/Text.h"
 
@@ -92,14 +91,6 @@ SimplePredictor::SimplePredictor(History<MovingCoordinate>& history, Time dt) {
         linearInterpolation(t0, t1, t2, p0.rate, p1.rate, p2.rate, true);
         linearInterpolation(t0, t1, t2, p0.state, p1.state, p2.state, false);
     }
-}
-
-[[gnu::noinline]] void* IntegrationBase::operator new(std::size_t size) {
-    return poolAllocate(size);
-}
-
-[[gnu::noinline]] void IntegrationBase::operator delete(void* block, std::size_t size) noexcept {
-    poolRelease(block, size);
 }
 
 void IntegrationBase::predict(Time t, State& out) {

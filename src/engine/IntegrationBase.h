@@ -5,6 +5,7 @@
 
 #include "engine/History.h"
 #include "tools/Coordinates.h"
+#include "tools/ObjectPool.h"
 #include "tools/StateRate.h"
 #include "tools/Time.h"
 
@@ -65,15 +66,13 @@ inline void keepSign(double v0, double v1, State& out) {
 
 /// The base of every integration method: the rule for the length of the next step, and the
 /// predictions made from a running step.
-class IntegrationBase {
+/// Made by the hundred thousand, its objects come from the object pool.
+class IntegrationBase : public Pooled {
 public:
     IntegrationBase() = default;
     IntegrationBase(const IntegrationBase&) = delete;
     IntegrationBase& operator=(const IntegrationBase&) = delete;
     virtual ~IntegrationBase() = default;
-    // Made by the hundred thousand: the storage comes from the object pool.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual void predict(Time t, Coordinate& out);
     virtual void predict(Time t, State& out);

@@ -5,7 +5,6 @@
 #include "engine/Database.h"
 #include "engine/Framework.h"
 #include "tools/Messages.h"
-#include "tools/ObjectPool.h"
 
 namespace ostrel {
 namespace {
@@ -17,12 +16,6 @@ ProcessState<FrameworkState> state;
 FrameworkState& framework() { return *state; }
 
 OstrelBase*& originObject() { return framework().origin; }
-
-[[gnu::noinline]] void* OstrelBase::operator new(std::size_t size) { return poolAllocate(size); }
-
-[[gnu::noinline]] void OstrelBase::operator delete(void* block, std::size_t size) noexcept {
-    poolRelease(block, size);
-}
 
 OstrelBase::OstrelBase() : name_("noNameSet"), unit_(&UnitRegistry::noUnit()) {
     ++framework().numberOfInstantiations;

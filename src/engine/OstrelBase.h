@@ -10,6 +10,7 @@
 #include "tools/CallStack.h"
 #include "tools/Coordinates.h"
 #include "tools/Name.h"
+#include "tools/ObjectPool.h"
 #include "tools/TextWriter.h"
 #include "tools/Time.h"
 #include "tools/Units.h"
@@ -25,7 +26,8 @@ class Database;
 /// Ownership: each object enters its parent's children while it is constructed and leaves them
 /// while it is destroyed; the children list deletes what it still holds when it goes. A failed
 /// constructor therefore leaves nothing behind.
-class OstrelBase {
+/// Made by the hundred thousand, its objects come from the object pool.
+class OstrelBase : public Pooled {
 public:
     /// An object stored nowhere, named "noNameSet".
     OstrelBase();
@@ -38,9 +40,6 @@ public:
     OstrelBase(const OstrelBase&) = delete;
     OstrelBase& operator=(const OstrelBase&) = delete;
     virtual ~OstrelBase();
-    // Made by the hundred thousand: the storage comes from the object pool.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual void releaseDependents() {}
     virtual std::string getType() const { return "OstrelBase"; }

@@ -7,4 +7,10 @@ void ObjectPool::newChunk() {
     end = next + chunkBytes;
 }
 
+[[gnu::noinline]] void* Pooled::operator new(std::size_t size) { return poolAllocate(size); }
+
+[[gnu::noinline]] void Pooled::operator delete(void* block, std::size_t size) noexcept {
+    poolRelease(block, size);
+}
+
 }  // namespace ostrel

@@ -13,11 +13,8 @@ namespace ostrel {
 /// rounded up to 16 bytes, with no header), chunks come from operator new, and none is given back
 /// before the process ends.
 ///
-/// A class takes the pool by declaring its own operator new and sized operator delete and
-/// defining them, out of line and never inlined so that a profile counts them as allocation, as
-/// `return poolAllocate(size);` and `poolRelease(block, size);`. Classes derived from it use it
-/// too. Builds with the address sanitizer use the ordinary allocator, so that it still sees a
-/// use after free.
+/// A class takes the pool by deriving from `Pooled`; classes derived from it use it too. Builds
+/// with the address sanitizer use the ordinary allocator, so that it still sees a use after free.
 struct ObjectPool {
     static constexpr std::size_t granule = 16;
     static constexpr std::size_t largest = 512;  // larger blocks go to operator new
@@ -97,5 +94,13 @@ inline void poolRelease(void* block, std::size_t size) noexcept {
     objectPool.freed[granules] = freed;
     objectPool.freeBytes += granules * ObjectPool::granule;
 }
+
+/// The base of the classes whose objects come from the pool. Its operators are out of line and
+/// never inlined, so that a profile counts them as allocation. Deleting through a base with a
+/// virtual destructor passes the size of the object's own class, as the pool needs.
+struct Pooled {
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+};
 
 }  // namespace ostrel
