@@ -47,7 +47,7 @@ class Scripts(unittest.TestCase):
     def test_the_table_is_plotted_into_the_current_folder(self):
         plots = self.folder / "plots"
         plots.mkdir()
-        done = script("plot-table.py", self.folder / "tabled_output.tab", "Vuzi3z",
+        done = script("plot-table.py", self.folder / "tabled_output.tab", "D90", "leachingRisk",
                       cwd=plots)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.picture(plots / "tabled_output.png")
@@ -55,7 +55,7 @@ class Scripts(unittest.TestCase):
                          cwd=plots)
         self.assertNotEqual(refused.returncode, 0)
         self.assertIn("no values named rootLength", refused.stderr)
-        self.assertIn("Vuzi3z", refused.stderr)
+        self.assertIn("D90", refused.stderr)
 
     def test_a_field_file_is_drawn_as_a_section(self):
         fields = sorted(self.folder.glob("fem*.vtu"))
