@@ -125,15 +125,27 @@ class OutputVariations(unittest.TestCase):
             self.assertAlmostEqual(float(rate), 0.1, places=8)
 
     def test_a_table_without_rows_is_written_as_not_simulated(self):
-        # No model function fills the nodes' table "xylem": every output of it is 0, and each
-        # module says so once.
+        # No model function fills the nodes' table "xylem": the table writes it as 0, the root
+        # files and voxel images take it as 0, and each module says so once.
         xylem = ('<OstrelDirective path="/dataPointTemplate"><OstrelTable name_colum1="time" '
                  'unit_colum1="day" name_colum2="xylem" unit="hPa"/></OstrelDirective>')
+        for tip in ("/siblingRootTemplate/growthpoint", "/hypocotylTemplate/growthpoint"):
+            xylem += (f'<OstrelDirective path="{tip}"><OstrelConstant name="xylem" unit="hPa">0'
+                      '</OstrelConstant></OstrelDirective>')
         vtp = ('<OstrelBase name="vtp"><OstrelConstant name="pointDataVariables" '
                'type="string">xylem</OstrelConstant></OstrelBase>')
+        raster = ('<OstrelBase name="rasterImage">'
+                  '<OstrelConstant name="voxelsize" unit="cm">5</OstrelConstant>'
+                  '<OstrelConstant name="rootDiameterScalingFactor" unit="100%">1'
+                  '</OstrelConstant><OstrelConstant name="edgeSmoothing" unit="cm">0'
+                  '</OstrelConstant><OstrelConstant name="substeps" unit="#" type="integer">1'
+                  '</OstrelConstant><OstrelConstant name="includeBinaryRawImage" type="bool">'
+                  'false</OstrelConstant><OstrelConstant name="includeVTKImage" type="bool">'
+                  'true</OstrelConstant><OstrelConstant name="radiusComesFrom" type="string">'
+                  'rootDiameter, xylem</OstrelConstant></OstrelBase>')
         text = variant(TUTORIAL, ('<OstrelBase name="simulationControls">',
                                   xylem + '<OstrelBase name="simulationControls">'),
-                       (TABLE_BLOCK, vtp + TABLE_BLOCK),
+                       (TABLE_BLOCK, vtp + raster + TABLE_BLOCK),
                        ("rootLength, rootSurfaceArea, rootVolume, rootDryWeight", "xylem"),
                        ('<OstrelConstant name="searchingDepth" type="integer">2',
                         '<OstrelConstant name="searchingDepth" type="integer">6'))
@@ -144,9 +156,11 @@ class OutputVariations(unittest.TestCase):
             self.assertEqual(name, "xylem")
             self.assertTrue(all(value == 0 and rate == "NA" for value, rate in by_time.values()))
         self.assertEqual(len(list(folder.glob("roots*.vtp"))), 11)
+        self.assertEqual(len(list(folder.glob("*rasterImage*.vti"))), 11)
         counts = warning_counts(folder)
         self.assertEqual(counts.get("VTU::addData: Data is not simulated entering 0 in the list"), 1)
         self.assertEqual(counts.get("generateTable: Data is not simulated entering 0 in the list"), 1)
+        self.assertEqual(counts.get("RawImage: Data is not simulated entering 0 in the list"), 1)
 
     def test_root_files_between_two_solves_of_the_root_network(self):
         # Root files at 1.5, 3.5 and the end, 4: nodes born since the network's last solve have
