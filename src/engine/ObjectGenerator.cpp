@@ -39,7 +39,9 @@ void ObjectGenerator::generateObjects(Time t) {
         lastUpdated_ = start;
         OstrelBase::clearPredictions(predictions);
     }
-    if (t > lastUpdated_ + timeTolerance) {
+    // A generator that stopped itself in its first run has done its work: run again in the
+    // same call, a one-off generator (a seedling) would make its objects twice.
+    if (updating_ && t > lastUpdated_ + timeTolerance) {
         state.generatorWallTime = t;
         generate(t);
         lastUpdated_ = t;

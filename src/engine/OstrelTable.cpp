@@ -77,13 +77,18 @@ void OstrelTable<T>::set(double x, double y) {
 }
 
 template <class T>
-void OstrelTable<T>::requireRows() {
-    if (!values_.empty()) return;
+bool OstrelTable<T>::hasRows() {
+    if (!values_.empty()) return true;
     if (DerivativeBase* function = getRateCalculator()) {
         double ignored = 0;
         function->calculate(getStartTime(), ignored);
     }
-    if (values_.empty()) msg::error("OstrelTable: Table '" + getPath() + "' is empty.");
+    return !values_.empty();
+}
+
+template <class T>
+void OstrelTable<T>::requireRows() {
+    if (!hasRows()) msg::error("OstrelTable: Table '" + getPath() + "' is empty.");
 }
 
 template <class T>

@@ -109,6 +109,9 @@ public:
     void dumpXML(TextWriter& out) override;
     OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
 
+    /// Whether the table has rows, once its model function has had the chance to give an
+    /// empty table its first (the same chance that a request gives it).
+    bool hasRows();
     /// "linear" or "step".
     void setInterpolationMethod(std::string_view name);
     const TableRows& getTable() const { return values_; }

@@ -185,11 +185,13 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
     guardStack();
     FrameworkState& state = framework();
     evaluationState_ = 1;
-    DerivativeBase& function = rateCalculator();
+    // Without a model function ("doNothing") the stored rows still answer: it is an error only
+    // once a step has to be taken.
+    DerivativeBase* const function = getRateCalculator();
     if (!integrationMethod_) {
         msg::error("OstrelTimeDriven: " + getPath() + " has no integration method");
     }
-    integrationMethod_->initiate(this, function);
+    if (function) integrationMethod_->initiate(this, *function);
     if (state.callingOrder.empty()) {
         state.predictorOrder.clear();
         predictorMark_ = 0;
@@ -206,7 +208,9 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
         const CallingOrderEntry entry(this);
         const Time wall = getWallTime(t);
         while (wall > history.newestTime() + timeTolerance) {
-            integrationMethod_->integrate(history, function);
+            // rateCalculator() raises the error of a missing model function.
+            DerivativeBase& stepFunction = function ? *function : rateCalculator();
+            integrationMethod_->integrate(history, stepFunction);
             dropRepeatedRest(history);
             releaseDependents();
             pollSignals();  // a long catch-up still answers an interrupt promptly

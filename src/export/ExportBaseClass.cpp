@@ -4,6 +4,7 @@
 
 #include "engine/Database.h"
 #include "engine/OstrelBase.h"
+#include "engine/OstrelTable.h"
 #include "tools/Messages.h"
 #include "tools/ProcessState.h"
 #include "tools/Text.h"
@@ -23,6 +24,11 @@ void readNumber(OstrelBase& block, const char* key, Time& out) {
 }
 
 }  // namespace
+
+bool hasNoRowsYet(OstrelBase& object) {
+    auto* const table = dynamic_cast<OstrelTable<double>*>(&object);
+    return table && !table->hasRows();
+}
 
 OstrelBase* setting(const OstrelBase& block, std::string_view key) {
     const Database* children = block.hasChildren();

@@ -60,6 +60,11 @@ private:
 /// does not own them.
 std::vector<ExportBase*>& modules();
 
+/// Whether the object is a table that has no row yet (a root node's table between the node's
+/// birth and the first computation that fills it). Asking it would be an error; an output
+/// module writes such a value as one that is not simulated.
+bool hasNoRowsYet(OstrelBase& object);
+
 /// The kept module of that name, or null.
 ExportBase* findModule(std::string_view name);
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -75,7 +76,13 @@ struct RawImage::Segment {
 };
 
 RawImage::RawImage() : ExportBase("rasterImage"), collectionFileName_(getName() + ".pvd") {}
-RawImage::~RawImage() = default;
+RawImage::~RawImage() {
+    // Nothing may leave a destructor.
+    try {
+        if (dataMissing_) msg::warning("RawImage: Data is not simulated entering 0 in the list");
+    } catch (const std::exception&) {
+    }
+}
 
 void RawImage::initialize() {
     OstrelBase& block = *settings();
@@ -192,7 +199,12 @@ public:
 
 private:
     double radius(OstrelBase& entry) {
-        const double value = entry.getChildren().getPath(name_, anyTime)->valueAt(t_);
+        OstrelBase& source = *entry.getChildren().getPath(name_, anyTime);
+        if (hasNoRowsYet(source)) {
+            module_.dataMissing_ = true;
+            return 0;
+        }
+        const double value = source.valueAt(t_);
         return value / divisor_ * module_.scaling_;
     }
 

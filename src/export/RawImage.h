@@ -72,7 +72,8 @@ private:
     double voxelVolume_ = 0;    // cm3
     bool writeRaw_ = false;
     bool writeVtk_ = false;
-    bool additive_ = true;  // read, and used by nothing
+    bool additive_ = true;      // read, and used by nothing
+    bool dataMissing_ = false;  // a radius came from a table without rows yet
     int substeps_ = 0;
     Coordinate lower_;
     Coordinate upper_;

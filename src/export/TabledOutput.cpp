@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "engine/Database.h"
@@ -37,7 +38,14 @@ bool isNumber(const std::string& kind) {
 }  // namespace
 
 Table::Table() : ExportBase("table") {}
-Table::~Table() = default;
+Table::~Table() {
+    // Nothing may leave a destructor.
+    try {
+        if (dataMissing_)
+            msg::warning("generateTable: Data is not simulated entering 0 in the list");
+    } catch (const std::exception&) {
+    }
+}
 
 OutputFile& Table::file() {
     if (!file_) msg::error("generateTable: " + std::string(fileName) + " is not open");
@@ -87,14 +95,16 @@ void Table::visit(OstrelBase& object, Time t, int depth, std::string& path) {
     const bool variable = kind == "OstrelVariable";
     const Unit unit = object.getUnit();
     if (!requested_.empty()) {
-        if (requested_.contains(name)) {
+        if (requested_.contains(name) && notYetSimulated(object)) {
+            writeRow(name, t, 0, nullptr, unit, parentPath, true);
+        } else if (requested_.contains(name)) {
             const double value = object.valueAt(t);
             const double rate = variable ? object.rateAt(t) : 0;
             writeRow(name, t, value, variable ? &rate : nullptr, unit, parentPath, true);
         }
     } else if (isNumber(kind)) {
         double value = 0;
-        object.get(t, Coordinate(0, 0, 0), value);
+        if (!notYetSimulated(object)) object.get(t, Coordinate(0, 0, 0), value);
         writeRow(name, t, value, nullptr, unit, parentPath, true);
     } else if (variable) {
         const double value = object.valueAt(t);
@@ -115,6 +125,12 @@ void Table::visit(OstrelBase& object, Time t, int depth, std::string& path) {
         for (OstrelBase* child : children) visit(*child, t, depth + 1, path);
     }
     path = parentPath;
+}
+
+bool Table::notYetSimulated(OstrelBase& object) {
+    if (!hasNoRowsYet(object)) return false;
+    dataMissing_ = true;
+    return true;
 }
 
 void Table::writeRow(std::string_view name, Time t, double value, const double* rate,

@@ -32,6 +32,8 @@ public:
 
 private:
     void visit(OstrelBase& object, Time t, int depth, std::string& path);
+    /// A table without rows yet: written as 0, and warned about once, when the module goes.
+    bool notYetSimulated(OstrelBase& object);
     void writeRow(std::string_view name, Time t, double value, const double* rate, const Unit& unit,
                   std::string_view path, bool padded);
     OutputFile& file();
@@ -40,6 +42,7 @@ private:
     std::set<std::string> skipped_;
     std::unique_ptr<OutputFile> file_;
     int searchingDepth_ = 0;
+    bool dataMissing_ = false;
 };
 
 }  // namespace ostrel

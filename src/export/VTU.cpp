@@ -309,12 +309,20 @@ void VTU::addData(Time t, Ring& ring, OstrelBase& object) {
         } else if (name == "plantTypeID") {
             value = currentPlant_.type;
         } else if (OstrelBase* found = below(object, name)) {
-            value = found->valueAt(t);
+            if (hasNoRowsYet(*found)) {
+                dataMissing_ = true;
+            } else {
+                value = found->valueAt(t);
+            }
         } else if (OstrelBase* base =
                        endsWithRate(name)
                            ? below(object, std::string_view(name).substr(0, name.size() - 4))
                            : nullptr) {
-            value = base->rateAt(t);
+            if (hasNoRowsYet(*base)) {
+                dataMissing_ = true;
+            } else {
+                value = base->rateAt(t);
+            }
         } else {
             dataMissing_ = true;
         }

@@ -19,6 +19,7 @@
 #include "import/ReadModel.h"
 #include "tools/InputFile.h"
 #include "tools/Messages.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 namespace {
@@ -76,10 +77,20 @@ void writeTimes(TextWriter& out, const OstrelBase& object) {
     if (object.getEndTime() > 0) writeAttribute(out, "endTime", object.getEndTime());
 }
 
-/// Whether the object has children to write; lets its generator run for the first time.
+/// Whether the object is a template or lies below one: like the tree walk, the dump lets no
+/// generator run there, since a template holds no plant for it to work on.
+bool inTemplate(const OstrelBase& object) {
+    for (const OstrelBase* o = &object; o; o = o->getParent()) {
+        if (findWord(o->getName(), "Template")) return true;
+    }
+    return false;
+}
+
+/// Whether the object has children to write; lets its generator run for the first time, except
+/// in a template.
 bool hasLiveChildren(const OstrelBase& object) {
     Database* children = object.hasChildren();
-    return children && !children->empty(anyTime, true);
+    return children && !children->empty(anyTime, !inTemplate(object));
 }
 
 /// ">", the children one level deeper and the closing tag; or "/>" when there are none.

@@ -227,6 +227,19 @@ TEST_F(ObjectTreeTest, GeneratorsRunAtTheOwnersStartThenCatchUp) {
     EXPECT_EQ(CountingGenerator::calls.back(), 10);
 }
 
+TEST_F(ObjectTreeTest, AGeneratorThatStopsInItsFirstRunDoesNotGenerateAgain) {
+    // It stops once it has generated for 10 or later: starting at 10, its first run is all.
+    CountingGenerator::calls.clear();
+    ObjectGenerator::startUpdating();
+    Database& list = plain(origin(), "owner", 10)->getChildren();
+    list.setFunctionPointer("countingGenerator");
+    list.existing(Name("x"), 12);
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-11, 10}));
+    list.existing(Name("x"), 13);
+    EXPECT_EQ(list.getObjectGeneratorName(), "");
+    EXPECT_EQ(CountingGenerator::calls.size(), 2u);
+}
+
 TEST_F(ObjectTreeTest, UnregisteredNamesAreListed) {
     EXPECT_ERROR(plain(origin(), "o")->getChildren().setFunctionPointer("nonesuch"),
                  "Database::setFUnctionPointer: function 'nonesuch' not registered");

@@ -203,6 +203,19 @@ TEST_F(Variable, InitialValues) {
     EXPECT_DOUBLE_EQ(v.valueAt(1), 9);
 }
 
+// Without a model function the rows answer within their range (the model language's example
+// "0 1 0.1  1 1.1 0.1"); beyond them a step would be needed, and that is the error.
+TEST_F(Variable, ADoNothingVariableAnswersFromItsRows) {
+    OstrelVariable& store = variable("store", "doNothing");
+    store.table().insert(0, StateRate{State(1), State(0.1)});
+    store.table().insert(1, StateRate{State(1.1), State(0.1)});
+    EXPECT_DOUBLE_EQ(store.valueAt(0), 1);
+    EXPECT_DOUBLE_EQ(store.valueAt(0.5), 1.05);
+    EXPECT_DOUBLE_EQ(store.rateAt(0.5), 0.1);
+    EXPECT_DOUBLE_EQ(store.valueAt(1), 1.1);
+    EXPECT_ERROR(store.valueAt(1.5), "/origin/store is evaluated, but its function is");
+}
+
 TEST_F(Variable, WhatCannotBeIntegratedIsAnErrorNotACrashOrAHang) {
     OstrelVariable& idle = variable("idle", "doNothing");
     EXPECT_ERROR(idle.valueAt(1), "/origin/idle");

@@ -3,6 +3,7 @@
 
 #include "engine/Database.h"
 #include "engine/Indentation.h"
+#include "engine/ObjectGenerator.h"
 #include "engine/OstrelDynamic.h"
 #include "engine/OstrelGrid.h"
 #include "engine/OstrelLink.h"
@@ -107,6 +108,30 @@ TEST_F(ModelDump, ADumpLoadsAgainWithTheSameValues) {
     EXPECT_EQ(normal.minimum(), 0);
     EXPECT_EQ(normal.cacheStep(), 0.5);
     EXPECT_EQ(normal.valueAt(1.1), normal.valueAt(1.2));
+}
+
+/// Makes one child "made" and stops.
+class Maker final : public ObjectGenerator {
+public:
+    using ObjectGenerator::ObjectGenerator;
+    void generate(Time t) override {
+        new OstrelBase(Name("made"), owner_, UnitRegistry::noUnit(), t);
+        owner_->getChildren().stopUpdatefunction();
+    }
+};
+
+const AutoRegister registered{{"dumpTest.maker", newInstantiation<Maker>}};
+
+TEST_F(ModelDump, GeneratorsRunForTheDumpButNotInTemplates) {
+    load("m.xml", model(R"(
+<OstrelBase name="shootTemplate"><OstrelBase name="tillers" objectGenerator="dumpTest.maker"/>
+</OstrelBase>
+<OstrelBase name="field" objectGenerator="dumpTest.maker"/>)"));
+    ObjectGenerator::startUpdating();
+    const std::string text = dumpText();
+    EXPECT_NE(text.find("<OstrelBase name=\"made\""), std::string::npos);
+    EXPECT_EQ(at("/field").hasChildren()->size(), 1u);
+    EXPECT_EQ(at("/shootTemplate/tillers").hasChildren()->size(), 0u);
 }
 
 TEST_F(ModelDump, TheFrameAndAPlainObject) {

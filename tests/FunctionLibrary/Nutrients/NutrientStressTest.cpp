@@ -160,6 +160,29 @@ TEST_F(ContentTest, AnIntegratedContentEndsEachStepOnTheContent) {
     EXPECT_NEAR(content(n, true)->valueAt(1), 1.5, 1e-12);
 }
 
+// A segment from 2.5 on whose far end is the tip; its dry weight grows by 0.01 g a day. Under the
+// methods that evaluate at the step's end the integrated content ends each step on
+// W (c1 + c2) / 2 = 0.01 (t - 2.5) x 3, and its rate is that content's slope, 0.03 a day.
+TEST_F(ContentTest, AnIntegratedContentEndsEachStepOnItUnderHeunAndRungeKutta) {
+    number(container(tip_, "phosphorus"), "optimalNutrientConcentration", 4);
+    number(container(tip_, "phosphorus"), "rootSegmentOptimalNutrientContent", 0);
+    int i = 0;
+    for (const char* method : {"Heuns", "RungeKutta4"}) {
+        const std::string name = "dataPoint0000" + std::to_string(i++);
+        OstrelBase* n = node(name.c_str(), Coordinate(0, -1.0 * i, 0));
+        table(n, "rootSegmentDryWeight", {{2.5, 0}, {10, 0.075}});
+        OstrelBase* label = container(n, "phosphorus");
+        number(label, "optimalNutrientConcentration", 2);
+        auto* content =
+            new OstrelVariable(Name("rootSegmentOptimalNutrientContent"), label,
+                               "rootSegmentOptimalNutrientContent", method, Unit("umol"), 2.5);
+        for (const double t : {2.7, 3.1, 3.5, 4.0}) {
+            EXPECT_NEAR(content->valueAt(t), 0.03 * (t - 2.5), 1e-12) << method << " at " << t;
+            EXPECT_NEAR(content->rateAt(t), 0.03, 1e-9) << method << " at " << t;
+        }
+    }
+}
+
 TEST_F(NutrientStressTest, DepletionZonesAndTheSegmentsCapacity) {
     soil(Soil{}, Root{});
     OstrelBase* n = node("dataPoint00000", Coordinate(0, -1, 0), 0, 0.04);
