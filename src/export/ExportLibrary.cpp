@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/OstrelBase.h"
+#include "export/VTU.h"
 #include "tools/Messages.h"
 #include "tools/Signals.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 namespace {
@@ -85,6 +87,16 @@ void runWhileDue(ExportBase& module, Time clock) {
              module.getCurrentTime() - clock < timeTolerance);
 }
 
+/// Between a start and a later end, an interval of 0 or less would write the start time over and
+/// over, or once only: a setting that cannot be meant. A module that runs at one time only (start
+/// and end the same) needs no interval.
+void requireAdvancingTimes(ExportBase& module) {
+    if (module.getIntervalTime() > 0) return;
+    if (!(module.getEndTime() - module.getStartTime() > timeTolerance)) return;
+    msg::error("ExportLibrary: the timeInterval of the output module " + module.getName() + " is " +
+               convertToString(module.getIntervalTime()) + " day; it must be positive");
+}
+
 }  // namespace
 
 ExportModuleRegister::ExportModuleRegister(
@@ -122,12 +134,15 @@ void runExportModules(int& exitCode) {
                 if (module->getName() == name && module->enabled()) kept.push_back(module.get());
             }
         }
+        for (ExportBase* module : kept) requireAdvancingTimes(*module);
         for (ExportBase* module : kept) module->initialize();
         std::cout << std::fixed;
         runOutputClock(kept);
         writeOk();
         std::cout << '\n' << std::flush << "Finalizing output:";
         for (ExportBase* module : kept) module->finalize();
+        // Without the root visualisation nothing else closes the routine-based soil's files.
+        terminateRoutineSoilModel();
         writeOk();
         kept.clear();
     } catch (const std::exception& error) {

@@ -115,6 +115,7 @@ struct Clock {
     double time = 0, t = 0, dt = 0.001;  // day
     double dtopt = 0.001, dtmin = 0.0002, dtold = 0.001, dtmaxc = 1e30;
     std::uint64_t tlevel = 1, plevel = 1;
+    std::uint64_t stuckSteps = 0;  // steps in a row whose water flow did not converge at dtmin
     double tprint = 0, pdt = 0;
     bool printvtu = false, print = false;
 };
