@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,23 @@ void writeOk() {
               << "OK" << esc << "[30;47m";
 }
 
+/// Runs the module at t; memory that runs out outside any object's integration or generation is
+/// reported as an error naming the module.
+void runNaming(ExportBase& module, Time t) {
+    try {
+        module.run(t);
+    } catch (const std::bad_alloc&) {
+        msg::error("ExportLibrary: ran out of memory while the output module " + module.getName() +
+                   " ran at time " + convertToString(t));
+    }
+}
+
 /// Runs the module at every output time that is due by the clock. An interval shorter than the
 /// clock's step gives several runs in one step; an interval of 0 repeats the start time, once
 /// per step.
 void runWhileDue(ExportBase& module, Time clock) {
     do {
-        module.run(module.getCurrentTime());
+        runNaming(module, module.getCurrentTime());
         Time& now = module.getCurrentTime();
         if (now >= module.getEndTime()) module.enabled() = false;
         now += module.getIntervalTime();

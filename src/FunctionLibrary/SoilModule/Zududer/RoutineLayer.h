@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FunctionLibrary/SoilModule/Zududer/Solver.h"
+#include "FunctionLibrary/SoilModule/kernels/BalanceWatch.h"
 #include "FunctionLibrary/SoilModule/kernels/Mineralisation.h"
 #include "FunctionLibrary/SoilModule/kernels/SoilGrid.h"
 #include "FunctionLibrary/SoilModule/kernels/SoluteTransport.h"
@@ -127,6 +128,7 @@ struct Balance {
     double hmeant = 0, hmeang = 0, wvoli = 0, cvoli = 0;
     std::vector<double> watin, solin;
     std::unique_ptr<OutputFile> runInf, vMean, aLevel, hMean, cumQ, balance, solute, aConc;
+    soil::BalanceWatch watch;
 };
 
 /// The routine-based soil: one layer of routines over its structs, started, stepped and closed
