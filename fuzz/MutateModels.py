@@ -73,6 +73,8 @@ SHORT_END = {
 NUMBERS = ["0", "-1", "1e300", "-1e300", "1e-300", "1e30", "nan", "inf"]
 MEMORY_MB = 2000  # default memory limit of one run
 REGISTERED = re.compile(r'\{"([^"]+)",\s*new(?:Instantiation|Named)?\w*<')
+KINDS_OF_CHANGE = ["drop", "drop", "unit", "kind", "number", "number", "number", "number", "step",
+                   "attribute", "registered", "empty", "duplicate"]
 STEP = re.compile(r'\b(\w*[Ss]tep\w*)="([^"]*)"')
 KINDS = ["OstrelBase", "OstrelConstant", "OstrelVariable", "OstrelDerivative", "OstrelTable",
          "OstrelLink", "OstrelPoint", "OstrelExternal", "OstrelStochastic"]
@@ -147,9 +149,7 @@ def mutate(text, rng, words, kind=None):
     parts = elements(text)
     if not parts:
         return None
-    kind = kind or rng.choice(["drop", "drop", "unit", "kind", "number", "number", "number",
-                               "number", "step", "attribute", "registered", "empty",
-                               "duplicate"])
+    kind = kind or rng.choice(KINDS_OF_CHANGE)
     if kind == "step":
         parts = [p for p in parts if STEP.search(text[p[0]:p[3]])]
         if not parts:
@@ -229,8 +229,16 @@ def make_mutant(seed, index, words, mains, written):
                 name = rng.choice(names)
                 return main, main, main.read_text(), f"full disk: {name}", name
             continue
-        file = rng.choice(includes(main))
-        result = mutate(file.read_text(), rng, words)
+        kind = rng.choice(KINDS_OF_CHANGE)
+        files = includes(main)
+        if kind == "step":
+            # Few files set time steps: pick among those, so that steps are tried as often as
+            # the other kinds.
+            files = [f for f in files if STEP.search(f.read_text())]
+            if not files:
+                continue
+        file = rng.choice(files)
+        result = mutate(file.read_text(), rng, words, kind)
         if result:
             return main, file, result[0], result[1], None
 

@@ -488,6 +488,26 @@ void writeModelWith(const std::string& from, const std::string& to) {
     writeTextFile("m.xml", model);
 }
 
+TEST_F(ProgramTest, AConsoleOnAFullDeviceEndsTheRunWithCodeOne) {
+    writeModel();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(open("/dev/full", O_WRONLY), 1);
+        dup2(open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        const std::string program = programPath().string();
+        execl(program.c_str(), program.c_str(), "m.xml", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_THAT(readTextFile("stderr.txt"),
+                HasSubstr("failed to write the console output to the standard output"));
+    // The files themselves are complete.
+    expectClosedForms(tableRows(readTextFile("tabled_output.tab")), 4);
+}
+
 TEST_F(ProgramTest, OutputTimesThatCannotBeMeantEndWithCodeOneNamingTheSetting) {
     const std::string interval = "<OstrelConstant name=\"timeInterval\">1</OstrelConstant>";
     const std::string end = "<OstrelConstant name=\"endTime\">4</OstrelConstant>";
