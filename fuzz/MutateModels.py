@@ -5,10 +5,10 @@ Every run must end normally (exit 0, finite outputs) or with "FAIL", a message a
 Anything else is a finding: a signal, a sanitizer report, a hang (a run past the time limit),
 memory that runs out (a run past the memory limit, or "bad_alloc" in what it says), another exit
 code, a "FAIL" without exit code 1, exit code 0 with nan or inf in an output file, or exit code 0
-after an output file could not be written. One sanitizer
-report is not a finding: an error thrown deep in the program's 256 MB stack (a model that asks
-itself, stopped by the nesting guard) is reported by AddressSanitizer, which does not clean
-stacks of more than 64 MB; the run counts as "asan-deep-throw".
+after an output file could not be written. One sanitizer report is not a finding: an error
+thrown deep in the program's 256 MB stack (a model that asks itself, stopped by the nesting
+guard) is reported by AddressSanitizer, which does not clean stacks of more than 64 MB; the run
+counts as "asan-deep-throw".
 
 Each mutant is one change in one file that a model reads (the main file or one of its
 templates, plants and environments):
@@ -18,8 +18,8 @@ templates, plants and environments):
   number    a number in an element's text set to 0, -1, 1e300, -1e300, 1e-300, 1e30, nan or inf
   step      a number in an attribute (minTimeStep, maxTimeStep, ...) set to one of those numbers
   attribute a function, objectGenerator, type or name set to another one seen in the models
-  registered a function, objectGenerator or integrationFunction set to another name that the
-            program registers (read from the sources)
+  registered a function, objectGenerator or integrationFunction set to another name that
+            the program registers (read from its sources)
   full      no change to the model, but one of the files that the run writes is a link to
             /dev/full, so that every write to it fails: the run must end with FAIL naming it
   empty     an element's text removed
@@ -36,7 +36,12 @@ Run it against the sanitizer build (`make sanitize`, or only its program:
     fuzz/MutateModels.py --runs 3000 --jobs 3
     make mutate MUTANTS=3000 JOBS=3
 
-Mutant N of seed S is always the same. Findings are kept in build-mutate/<class>-S-N/ (the
+A plain build is quicker, and its time limit may be shorter:
+
+    fuzz/MutateModels.py --program build/simulate --runs 5000 --jobs 3 --timeout 60
+
+The summary ends with a table of the outcomes by kind of change. Mutant N of seed S is always
+the same. Findings are kept in build-mutate/<class>-S-N/ (the
 mutated file, the change, the output); `--replay N --seed S` runs mutant N of seed S again and
 keeps its models and run folder in build-mutate/replay-S-N/. The summary lists one line per
 class of finding; the exit code is 1 if there was any."""
@@ -414,7 +419,7 @@ def main():
     parser.add_argument("--first", type=int, default=0, help="index of the first mutant")
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--seed", default="1")
-    parser.add_argument("--timeout", type=float, default=60,
+    parser.add_argument("--timeout", type=float, default=120,
                         help="seconds for each run; a longer run counts as a hang")
     parser.add_argument("--memory", type=int, default=MEMORY_MB, help="MB for each run")
     parser.add_argument("--models", nargs="*", default=sorted(SHORT_END),
