@@ -373,7 +373,7 @@ def run_one(program, seed, index, words, mains, timeout, keep, written, memory_m
         if replay:
             target = SOURCE / "build-mutate" / f"replay-{seed}-{index}"
             shutil.rmtree(target, ignore_errors=True)
-            shutil.copytree(root, target)
+            shutil.copytree(root, target, symlinks=True)  # keeps a link to /dev/full a link
             print(f"mutant and run folder: {target}")
         label = f"{main.name} / {file.relative_to(MODELS)}: {description}"
         if outcome not in ("ok", "fail", "asan-deep-throw") and keep:
@@ -427,6 +427,7 @@ def main():
     parser.add_argument("--replay", type=int, help="run this one mutant and show its output")
     parser.add_argument("--messages", action="store_true", help="list each FAIL message too")
     arguments = parser.parse_args()
+    arguments.program = str(pathlib.Path(arguments.program).resolve())  # runs start elsewhere
     words = vocabulary()
     mains = [MODELS / name for name in arguments.models]
     written = WrittenFiles(arguments.program, arguments.timeout)
