@@ -38,6 +38,14 @@ struct Outcome {
     std::string err;
 };
 
+/// A notice of a sanitizer that the program was built with is not the program's own.
+std::string withoutSanitizerNotices(std::string err) {
+    while (err.starts_with("==") && err.find('\n') != std::string::npos) {
+        err.erase(0, err.find('\n') + 1);
+    }
+    return err;
+}
+
 /// The program started in the working directory, with `input` on its standard input.
 class Program {
 public:
@@ -72,11 +80,7 @@ public:
         if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
         outcome.out = readTextFile("stdout.txt");
-        outcome.err = readTextFile("stderr.txt");
-        // A notice of a sanitizer that the program was built with is not the program's own.
-        while (outcome.err.starts_with("==") && outcome.err.find('\n') != std::string::npos) {
-            outcome.err.erase(0, outcome.err.find('\n') + 1);
-        }
+        outcome.err = withoutSanitizerNotices(readTextFile("stderr.txt"));
         return outcome;
     }
 
@@ -607,7 +611,7 @@ TEST_F(ProgramTest, AnInterruptDuringAWriteToAFullPipeLosesNoOutput) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(readTextFile("stderr.txt"), prompt);
+    EXPECT_EQ(withoutSanitizerNotices(readTextFile("stderr.txt")), prompt);
     EXPECT_THAT(out, HasSubstr("4.0/4.0 days."));
     EXPECT_THAT(out, HasSubstr("Finalizing output:"));
     EXPECT_THAT(out, HasSubstr("Simulation took (hours:minutes:seconds): "));
