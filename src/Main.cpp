@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 
 #include "engine/ObjectGenerator.h"
@@ -66,7 +67,11 @@ std::string modelFileName(int argc, char** argv,
 int load(const std::string& fileName) {
     std::cout << black << "\nTrying to load model from file: " << fileName << ": " << std::flush;
     try {
-        readFile(fileName);
+        try {
+            readFile(fileName);
+        } catch (const std::bad_alloc&) {
+            msg::error("readModelFile: ran out of memory while loading " + fileName);
+        }
         std::cout << green << toRightEdge << "\033[1D"
                   << "OK" << black;
         return 0;

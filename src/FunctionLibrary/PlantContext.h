@@ -18,6 +18,10 @@ namespace ostrel {
 /// Lookups here are made at time -1 (no generator runs, no time test) and fail with the
 /// framework's lookup error when a required name is missing. Call them in constructors, once.
 
+/// A root holds at most this many nodes: their names carry five digits, so that they sort in the
+/// order they were made.
+constexpr unsigned maximumRootNodes = 100000;
+
 /// The unit "na", which accepts any unit: made once, as the default of the lookups below.
 const Unit& anyUnit();
 /// "cm" and "cm/day", made once: model functions made for every new root or node look up

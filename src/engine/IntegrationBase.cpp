@@ -161,10 +161,7 @@ void IntegrationBase::timeStep(Time t, Time& next, Time& dt, double speed) {
     if (speed > 0) dt = defaultSpatialIntegrationLength() / speed;
     dt = std::max(dt, owner_->minTimeStep());
     dt = std::min(dt, owner_->maxTimeStep());
-    if (!(dt > 0)) {
-        msg::error("IntegrationBase::timeStep: the time step of " + owner_->getPath() + " is " +
-                   convertToString(dt) + " day; minTimeStep and maxTimeStep must be positive");
-    }
+    requireUsableStep(dt);
     next = t + dt;
     const Time gridPoint = std::floor((next + timeTolerance) / timeGrid) * timeGrid;
     if (gridPoint - t > timeTolerance) {
@@ -180,6 +177,21 @@ void IntegrationBase::timeStep(Time t, Time& next, Time& dt, double speed) {
         msg::error("IntegrationBase::timeStep: a step of " + owner_->getPath() + " from time " +
                    convertToString(t) +
                    " does not advance; the time is too large for the step to be resolved");
+    }
+}
+
+void IntegrationBase::requireUsableStep(Time dt) const {
+    if (!(dt > 0)) {
+        msg::error("IntegrationBase::timeStep: the time step of " + owner_->getPath() + " is " +
+                   convertToString(dt) + " day; minTimeStep and maxTimeStep must be positive");
+    }
+    // Steps this short would each store a time that counts as the one before: the clock would
+    // creep on while the history grows without bound.
+    if (dt < timeTolerance) {
+        msg::error("IntegrationBase::timeStep: the time step of " + owner_->getPath() + " is " +
+                   convertToString(dt) + " day, below the time tolerance of " +
+                   convertToString(timeTolerance) +
+                   " day; minTimeStep and maxTimeStep must be at least that");
     }
 }
 

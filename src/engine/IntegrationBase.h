@@ -99,6 +99,10 @@ public:
     static double defaultSpatialIntegrationLength();
 
 protected:
+    /// An error naming the object unless a step of `dt` can advance its clock: positive and not
+    /// below the time tolerance, under which two times are one.
+    void requireUsableStep(Time dt) const;
+
     OstrelTimeDriven* owner_ = nullptr;
     PredictorSlot predictor_;
 };

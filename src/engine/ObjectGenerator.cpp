@@ -1,9 +1,12 @@
 #include "engine/ObjectGenerator.h"
 
+#include <new>
+
 #include "engine/Database.h"
 #include "engine/Framework.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 
@@ -18,6 +21,16 @@ void ObjectGenerator::startUpdating() { framework().generatorWallTime = -1; }
 void ObjectGenerator::getWallTime(Time& w) {
     const Time wall = framework().generatorWallTime;
     if (wall > -1 && w > wall) w = wall;
+}
+
+void ObjectGenerator::generateNaming(Time t) {
+    try {
+        generate(t);
+    } catch (const std::bad_alloc&) {
+        // The innermost generator names itself; outer ones see its error, not this one.
+        msg::error("ObjectGenerator: ran out of memory while generating objects below " +
+                   owner_->getPath() + " at time " + convertToString(t));
+    }
 }
 
 void ObjectGenerator::generateObjects(Time t) {
@@ -35,7 +48,7 @@ void ObjectGenerator::generateObjects(Time t) {
         initialize(start);
         state.generatorWallTime = start;
         OstrelBase::clearPredictions(predictions);
-        generate(start);
+        generateNaming(start);
         lastUpdated_ = start;
         OstrelBase::clearPredictions(predictions);
     }
@@ -43,7 +56,7 @@ void ObjectGenerator::generateObjects(Time t) {
     // same call, a one-off generator (a seedling) would make its objects twice.
     if (updating_ && t > lastUpdated_ + timeTolerance) {
         state.generatorWallTime = t;
-        generate(t);
+        generateNaming(t);
         lastUpdated_ = t;
     }
     busy_ = false;

@@ -40,6 +40,9 @@ protected:
     OstrelBase* const owner_;
 
 private:
+    /// generate(t), with memory that runs out reported as an error naming the owner.
+    void generateNaming(Time t);
+
     bool busy_ = false;
     Time lastUpdated_ = -1;
     std::string name_ = "notSet";

@@ -1,12 +1,14 @@
 #include "engine/OstrelTimeDriven.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/BaseClasses.h"
 #include "engine/Framework.h"
 #include "engine/ObjectGenerator.h"
 #include "tools/Messages.h"
 #include "tools/Signals.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 
@@ -207,13 +209,20 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
     {
         const CallingOrderEntry entry(this);
         const Time wall = getWallTime(t);
-        while (wall > history.newestTime() + timeTolerance) {
-            // rateCalculator() raises the error of a missing model function.
-            DerivativeBase& stepFunction = function ? *function : rateCalculator();
-            integrationMethod_->integrate(history, stepFunction);
-            dropRepeatedRest(history);
-            releaseDependents();
-            pollSignals();  // a long catch-up still answers an interrupt promptly
+        try {
+            while (wall > history.newestTime() + timeTolerance) {
+                // rateCalculator() raises the error of a missing model function.
+                DerivativeBase& stepFunction = function ? *function : rateCalculator();
+                integrationMethod_->integrate(history, stepFunction);
+                dropRepeatedRest(history);
+                releaseDependents();
+                pollSignals();  // a long catch-up still answers an interrupt promptly
+            }
+        } catch (const std::bad_alloc&) {
+            // The innermost object names itself; outer ones see its error, not this one.
+            msg::error("OstrelTimeDriven: ran out of memory while integrating " + getPath() +
+                       " from time " + convertToString(history.newestTime()) + " to " +
+                       convertToString(wall));
         }
     }
     evaluationState_ = 0;

@@ -83,8 +83,12 @@ void terminate() {
     const bool saved = writeWarningSummary();
     writeExecutionTime();
     resetTerminal();
+    // The console is output too: a run whose report was lost (a full device) is no success.
+    const bool shown = static_cast<bool>(std::cout);
+    if (!shown)
+        std::cerr << "\nExitRoutines: failed to write the console output to the standard output\n";
     // The process is ending already, so exit() may not be called again.
-    if (!saved) std::_Exit(1);
+    if (!saved || !shown) std::_Exit(1);
 }
 
 void exitRoutine() {

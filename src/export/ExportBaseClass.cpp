@@ -18,9 +18,17 @@ struct ExportState {
 
 ProcessState<ExportState> state;
 
-/// A setting read as a plain number, whatever its unit.
+/// A time setting, read as a number of days. Given in another unit it is refused rather than
+/// read as days; no unit at all is taken as days.
 void readNumber(OstrelBase& block, const char* key, Time& out) {
-    if (OstrelBase* found = setting(block, key)) found->get(out);
+    OstrelBase* found = setting(block, key);
+    if (!found) return;
+    const Unit unit = found->getUnit();
+    if (unit.order != UnitRegistry::noUnit().order && !(unit == Unit("day"))) {
+        msg::error("ExportBase: " + found->getPath() + " is given in '" + unit.name.text() +
+                   "'; output times are read in days: give it in day or without a unit");
+    }
+    found->get(out);
 }
 
 }  // namespace
@@ -64,6 +72,16 @@ void readNameList(const OstrelBase& block, std::string_view key, std::set<std::s
     std::string text;
     list->get(text);
     for (std::string& word : commaSeparatedWords(text)) out.insert(std::move(word));
+}
+
+void warnUnmatchedNames(std::string_view module, const std::set<std::string>& requested,
+                        const std::set<std::string>& matched) {
+    for (const std::string& name : requested) {
+        if (matched.contains(name)) continue;
+        msg::warning(std::string(module) + ": requestedVariables names '" + name +
+                         "', but no object of that name was found during the run",
+                     0);
+    }
 }
 
 ExportBase::ExportBase(std::string name) : name_(std::move(name)) {

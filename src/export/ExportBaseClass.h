@@ -76,6 +76,10 @@ OstrelBase& outputParameters();
 
 /// Adds the words of the comma-separated list `key` of the block, if it has one.
 void readNameList(const OstrelBase& block, std::string_view key, std::set<std::string>& out);
+/// Warns once for each name of `requested` that is not in `matched`: a name that matched no
+/// object during the whole run, and so gave nothing.
+void warnUnmatchedNames(std::string_view module, const std::set<std::string>& requested,
+                        const std::set<std::string>& matched);
 
 /// The text of a comma-separated list, split as the model reader splits lists: blanks and line
 /// breaks are dropped, empty words are kept, and a comma at the end adds nothing.

@@ -6,12 +6,15 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/OstrelBase.h"
+#include "export/VTU.h"
 #include "tools/Messages.h"
 #include "tools/Signals.h"
+#include "tools/Text.h"
 
 namespace ostrel {
 namespace {
@@ -70,12 +73,23 @@ void writeOk() {
               << "OK" << esc << "[30;47m";
 }
 
+/// Runs the module at t; memory that runs out outside any object's integration or generation is
+/// reported as an error naming the module.
+void runNaming(ExportBase& module, Time t) {
+    try {
+        module.run(t);
+    } catch (const std::bad_alloc&) {
+        msg::error("ExportLibrary: ran out of memory while the output module " + module.getName() +
+                   " ran at time " + convertToString(t));
+    }
+}
+
 /// Runs the module at every output time that is due by the clock. An interval shorter than the
 /// clock's step gives several runs in one step; an interval of 0 repeats the start time, once
 /// per step.
 void runWhileDue(ExportBase& module, Time clock) {
     do {
-        module.run(module.getCurrentTime());
+        runNaming(module, module.getCurrentTime());
         Time& now = module.getCurrentTime();
         if (now >= module.getEndTime()) module.enabled() = false;
         now += module.getIntervalTime();
@@ -83,6 +97,16 @@ void runWhileDue(ExportBase& module, Time clock) {
         pollSignals();
     } while (module.enabled() && module.getIntervalTime() > 0 &&
              module.getCurrentTime() - clock < timeTolerance);
+}
+
+/// Between a start and a later end, an interval of 0 or less would write the start time over and
+/// over, or once only: a setting that cannot be meant. A module that runs at one time only (start
+/// and end the same) needs no interval.
+void requireAdvancingTimes(ExportBase& module) {
+    if (module.getIntervalTime() > 0) return;
+    if (!(module.getEndTime() - module.getStartTime() > timeTolerance)) return;
+    msg::error("ExportLibrary: the timeInterval of the output module " + module.getName() + " is " +
+               convertToString(module.getIntervalTime()) + " day; it must be positive");
 }
 
 }  // namespace
@@ -122,12 +146,15 @@ void runExportModules(int& exitCode) {
                 if (module->getName() == name && module->enabled()) kept.push_back(module.get());
             }
         }
+        for (ExportBase* module : kept) requireAdvancingTimes(*module);
         for (ExportBase* module : kept) module->initialize();
         std::cout << std::fixed;
         runOutputClock(kept);
         writeOk();
         std::cout << '\n' << std::flush << "Finalizing output:";
         for (ExportBase* module : kept) module->finalize();
+        // Without the root visualisation nothing else closes the routine-based soil's files.
+        terminateRoutineSoilModel();
         writeOk();
         kept.clear();
     } catch (const std::exception& error) {

@@ -31,16 +31,22 @@ void ProbeAllObjects::initialize() {
     OstrelBase* const block = setting(outputParameters(), "probeAllObjects");
     if (!block) return;
     if (OstrelBase* depth = setting(*block, "searchingDepth")) depth->get(searchingDepth_);
-    if (requested_.empty()) readNameList(*block, "requestedVariables", requested_);
+    if (requested_.empty()) {
+        readNameList(*block, "requestedVariables", requested_);
+        listed_ = requested_;
+    }
     readNameList(*block, "skipTheseVariables", skipped_);
 }
 
 void ProbeAllObjects::run(Time t) { visit(*originObject(), t, 0); }
 
+void ProbeAllObjects::finalize() { warnUnmatchedNames("ProbeAllObjects", listed_, matched_); }
+
 void ProbeAllObjects::visit(OstrelBase& object, Time t, int depth) {
     const std::string& name = object.getName();
     if (findWord(name, "Template") || skipped_.contains(name)) return;
     if (requested_.empty() || requested_.contains(name)) {
+        if (!listed_.empty()) matched_.insert(name);
         const std::string kind = object.getType();
         if (kind == "OstrelPoint" || kind == "OstrelDerivative<Coordinate>") {
             object.positionAt(t);

@@ -18,7 +18,7 @@ public:
 
     void initialize() override;
     void run(Time t) override;
-    void finalize() override {}
+    void finalize() override;
 
     const std::set<std::string>& requested() const { return requested_; }
     int searchingDepth() const { return searchingDepth_; }
@@ -29,6 +29,8 @@ private:
     int searchingDepth_ = 3;
     std::set<std::string> requested_;
     std::set<std::string> skipped_;
+    std::set<std::string> listed_;   // the names that the model itself requests
+    std::set<std::string> matched_;  // the requested names that matched an object
 };
 
 }  // namespace ostrel

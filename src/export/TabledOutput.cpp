@@ -71,6 +71,7 @@ void Table::run(Time t) {
 
 void Table::finalize() {
     if (!file_) return;
+    warnUnmatchedNames("generateTable", requested_, matched_);
     *file_ << '\n';
     file_->close();
     file_.reset();
@@ -101,6 +102,7 @@ void Table::visit(OstrelBase& object, Time t, int depth, std::string& path) {
             const double value = object.valueAt(t);
             const double rate = variable ? object.rateAt(t) : 0;
             writeRow(name, t, value, variable ? &rate : nullptr, unit, parentPath, true);
+            matched_.insert(name);
         }
     } else if (isNumber(kind)) {
         double value = 0;

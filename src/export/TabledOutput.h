@@ -40,6 +40,7 @@ private:
 
     std::set<std::string> requested_;
     std::set<std::string> skipped_;
+    std::set<std::string> matched_;  // the requested names that gave a row
     std::unique_ptr<OutputFile> file_;
     int searchingDepth_ = 0;
     bool dataMissing_ = false;

@@ -329,7 +329,7 @@ void VTU::addData(Time t, Ring& ring, OstrelBase& object) {
     }
 }
 
-void terminateRoutineSoilModel() { Zududer::terminate(); }
+void terminateRoutineSoilModel() { Zududer::finish(); }
 
 namespace {
 

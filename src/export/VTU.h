@@ -97,7 +97,8 @@ private:
 };
 
 /// Ends the routine-based soil model when it runs; nothing otherwise. Finalising the root
-/// visualisation calls it.
+/// visualisation calls it, and so does the end of a run where that module is off. A file of the
+/// soil model that cannot be finished is an error that names it.
 void terminateRoutineSoilModel();
 
 }  // namespace ostrel

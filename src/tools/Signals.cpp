@@ -81,8 +81,10 @@ int defineSignals(ExitRoutines routines) {
 }
 
 int defineSignals() {
+    // SA_RESTART: a write to a full terminal or pipe that the signal interrupts goes on, rather
+    // than fail and leave the stream failed for the rest of a run that the user lets go on.
     for (const int signal : {SIGINT, SIGTERM}) {
-        if (!isIgnored(signal)) install(signal, noteSignal, 0);
+        if (!isIgnored(signal)) install(signal, noteSignal, SA_RESTART);
     }
 
     // The fault may be an exhausted stack, so its handler gets one of its own.

@@ -63,6 +63,14 @@ TEST_F(StepRuleTest, StepsThatCannotAdvanceAreErrors) {
     EXPECT_ERROR(rule_->timeStep(0, next, dt, 0), "must be positive");
     limits(0.2, 0.1, 0.2);
     EXPECT_ERROR(rule_->timeStep(1e20, next, dt, 0), "does not advance");
+    // Two times closer than 1e-5 day are one: shorter steps cannot move the clock.
+    limits(1e-300, 1e-300, 1e-300);
+    EXPECT_ERROR(rule_->timeStep(0, next, dt, 0), "below the time tolerance of 1e-05 day");
+    limits(0.2, 0.1, 9e-6);
+    EXPECT_ERROR(rule_->timeStep(0, next, dt, 0), "below the time tolerance");
+    limits(1e-5, 1e-5, 1e-5);
+    rule_->timeStep(0, next, dt, 0);
+    EXPECT_NEAR(dt, 1e-5, 1e-15);
 }
 
 TEST_F(StepRuleTest, PredictedRatesDoNotCrossZero) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,14 @@ struct Outcome {
     std::string out;
     std::string err;
 };
+
+/// A notice of a sanitizer that the program was built with is not the program's own.
+std::string withoutSanitizerNotices(std::string err) {
+    while (err.starts_with("==") && err.find('\n') != std::string::npos) {
+        err.erase(0, err.find('\n') + 1);
+    }
+    return err;
+}
 
 /// The program started in the working directory, with `input` on its standard input.
 class Program {
@@ -71,11 +80,7 @@ public:
         if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
         outcome.out = readTextFile("stdout.txt");
-        outcome.err = readTextFile("stderr.txt");
-        // A notice of a sanitizer that the program was built with is not the program's own.
-        while (outcome.err.starts_with("==") && outcome.err.find('\n') != std::string::npos) {
-            outcome.err.erase(0, outcome.err.find('\n') + 1);
-        }
+        outcome.err = withoutSanitizerNotices(readTextFile("stderr.txt"));
         return outcome;
     }
 
@@ -477,6 +482,140 @@ TEST_F(ProgramTest, AFullDeviceEndsTheRunWithCodeOneNamingTheFile) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_THAT(outcome.out + outcome.err, HasSubstr("tabled_output.tab"));
     EXPECT_THAT(outcome.out, HasSubstr("FAIL"));
+}
+
+/// The model with `from` replaced by `to` in its main file.
+void writeModelWith(const std::string& from, const std::string& to) {
+    writeModel();
+    std::string model = mainFile;
+    model.replace(model.find(from), from.size(), to);
+    writeTextFile("m.xml", model);
+}
+
+TEST_F(ProgramTest, AConsoleOnAFullDeviceEndsTheRunWithCodeOne) {
+    writeModel();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(open("/dev/full", O_WRONLY), 1);
+        dup2(open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        const std::string program = programPath().string();
+        execl(program.c_str(), program.c_str(), "m.xml", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_THAT(readTextFile("stderr.txt"),
+                HasSubstr("failed to write the console output to the standard output"));
+    // The files themselves are complete.
+    expectClosedForms(tableRows(readTextFile("tabled_output.tab")), 4);
+}
+
+TEST_F(ProgramTest, OutputTimesThatCannotBeMeantEndWithCodeOneNamingTheSetting) {
+    const std::string interval = "<OstrelConstant name=\"timeInterval\">1</OstrelConstant>";
+    const std::string end = "<OstrelConstant name=\"endTime\">4</OstrelConstant>";
+    struct Case {
+        std::string from, to, message;  // message "" : the run succeeds
+    };
+    const std::vector<Case> cases{
+        {interval, "<OstrelConstant name=\"timeInterval\">0</OstrelConstant>",
+         "ExportLibrary: the timeInterval of the output module table is 0 day; it must be "
+         "positive"},
+        {interval, "<OstrelConstant name=\"timeInterval\">-1</OstrelConstant>",
+         "ExportLibrary: the timeInterval of the output module table is -1 day; it must be "
+         "positive"},
+        {end, "<OstrelConstant name=\"endTime\" unit=\"hour\">4</OstrelConstant>",
+         "ExportBase: /origin/simulationControls/outputParameters/table/endTime is given in "
+         "'hour'; output times are read in days"},
+        {interval, "<OstrelConstant name=\"timeInterval\" unit=\"cm\">1</OstrelConstant>",
+         "ExportBase: /origin/simulationControls/outputParameters/table/timeInterval is given "
+         "in 'cm'"},
+        {end, "<OstrelConstant name=\"endTime\" unit=\"day\">4</OstrelConstant>", ""},
+    };
+    for (const Case& c : cases) {
+        writeModelWith(c.from, c.to);
+        const Outcome outcome = run({"m.xml"});
+        if (c.message.empty()) {
+            EXPECT_EQ(outcome.exitCode, 0) << c.to << outcome.out;
+            expectClosedForms(tableRows(readTextFile("tabled_output.tab")), 4);
+        } else {
+            EXPECT_EQ(outcome.exitCode, 1) << c.to;
+            EXPECT_THAT(outcome.out,
+                        HasSubstr("FAIL" + esc + "[30;47m" + esc + "[31;47m" + c.message))
+                << c.to;
+        }
+    }
+}
+
+TEST_F(ProgramTest, ARequestedNameThatMatchesNothingIsWarnedOfOnce) {
+    const std::string list = "length, height</OstrelConstant>";
+    writeModelWith(list,
+                   "length, lenght, height</OstrelConstant>"
+                   "</OstrelBase><OstrelBase name=\"probeAllObjects\">"
+                   "<OstrelConstant name=\"endTime\">4</OstrelConstant>"
+                   "<OstrelConstant name=\"timeInterval\">1</OstrelConstant>"
+                   "<OstrelConstant name=\"requestedVariables\" type=\"string\">"
+                   "length, hieght</OstrelConstant>");
+    const Outcome outcome = run({"m.xml"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.out;
+    expectClosedForms(tableRows(readTextFile("tabled_output.tab")), 4);
+    // Only the misspelt names, each once; the names that matched give no word.
+    EXPECT_EQ(readTextFile("warnings.txt"),
+              "\nTHE MODEL PUT OUT WARNINGS:\n"
+              "ProbeAllObjects: requestedVariables names 'hieght', but no object of that name "
+              "was found during the run\t1x\n"
+              "generateTable: requestedVariables names 'lenght', but no object of that name was "
+              "found during the run\t1x\n");
+}
+
+// The run's terminal is a pipe that nobody reads for a while: the program waits in a write when
+// the interrupt comes. Answered "n", the run goes on and writes all it would have written.
+TEST_F(ProgramTest, AnInterruptDuringAWriteToAFullPipeLosesNoOutput) {
+    // A progress line at every clock step: far more than the pipe holds.
+    writeModelWith("<OstrelConstant name=\"timeInterval\">1</OstrelConstant>",
+                   "<OstrelConstant name=\"timeInterval\">0.01</OstrelConstant>");
+    writeTextFile("stdin.txt", "n");
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int capacity = fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(open("stdin.txt", O_RDONLY), 0);
+        dup2(pipeEnds[1], 1);
+        dup2(open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        close(pipeEnds[0]);
+        std::signal(SIGINT, SIG_DFL);
+        const std::string program = programPath().string();
+        execl(program.c_str(), program.c_str(), "m.xml", nullptr);
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    // Held in its write: the pipe is nearly full (a write that does not fit waits whole), and
+    // stays so.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int queued = 0, before = -1; queued != before || queued < capacity / 2;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        before = queued;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ioctl(pipeEnds[0], FIONREAD, &queued);
+    }
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(withoutSanitizerNotices(readTextFile("stderr.txt")), prompt);
+    EXPECT_THAT(out, HasSubstr("4.0/4.0 days."));
+    EXPECT_THAT(out, HasSubstr("Finalizing output:"));
+    EXPECT_THAT(out, HasSubstr("Simulation took (hours:minutes:seconds): "));
+    EXPECT_THAT(out, EndsWith(esc + "[0m\n"));
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ public:
         if (speed > 0) dt = defaultSpatialIntegrationLength() / speed;
         dt = std::max(dt, owner_->minTimeStep());
         dt = std::min(dt, owner_->maxTimeStep());
+        requireUsableStep(dt);
         next = t + dt;
         const Time grid = std::floor((next + timeTolerance) / timeGrid) * timeGrid;
         if (grid - t > timeTolerance) {

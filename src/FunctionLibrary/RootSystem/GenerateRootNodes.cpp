@@ -23,8 +23,7 @@ const Name growthpointName("growthpoint");
 const Name rootLongitudinalGrowthName("rootLongitudinalGrowth");
 const Name dataPointTemplateName("dataPointTemplate");
 
-/// Node names carry five digits, so that they sort in the order the nodes were made.
-constexpr unsigned maximumNodes = 100000;
+constexpr unsigned maximumNodes = maximumRootNodes;
 /// Time before which an estimated tip entry is unexpected (day).
 constexpr Time estimateLag = 0.2;
 

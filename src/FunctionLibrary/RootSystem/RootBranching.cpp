@@ -9,6 +9,7 @@
 #include "FunctionLibrary/RootSystem/NewRoot.h"
 #include "engine/BaseClasses.h"
 #include "engine/Database.h"
+#include "engine/IntegrationBase.h"
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelBase.h"
 #include "engine/OstrelPoint.h"
@@ -50,6 +51,10 @@ const Unit& countUnit() {
 /// Lengths found through a time search are exact to about this much (cm): the search stops
 /// within a hundred-thousandth of a day. Positions are compared with lengths within it.
 constexpr double lengthTolerance = 1e-3;
+
+/// Whorls closer than this share of the spatial integration length would be formed without
+/// bound on any root that grows: no root branches that densely.
+constexpr double minimumSpacingShare = 1e-3;
 
 /// Forms the laterals of one branch class on one parent root: the container is named after the
 /// class and sits below the parent's "branches"; the rules are the parent class's
@@ -231,6 +236,16 @@ void RootBranches::getSpatialShift() {
                    " places every whorl at one point; give a spacing above 0 or "
                    "maxNumberOfBranches");
     }
+    const double smallest =
+        minimumSpacingShare * IntegrationBase::defaultSpatialIntegrationLength();
+    if (spacing < smallest && maxNumberOfBranches_ <= 0) {
+        msg::error("RootBranches: the branchingFrequency " + frequency_->getPath() + " of " +
+                   convertToString(spacing) + " cm for " + branchRootType_ + " branching off " +
+                   parentRootType_ +
+                   " is far below the spatial integration length and would form branches "
+                   "without bound; give a spacing of at least " +
+                   convertToString(smallest) + " cm or maxNumberOfBranches");
+    }
     spatialShift_ = lastBranchPosition_ + spacing;
 }
 
@@ -245,6 +260,16 @@ bool RootBranches::checkSpatialRules(double s, Time t) {
         return true;
     }
     const double l = length(t);
+    // No root holds more nodes than this: a longer parent comes from a growth rate out of all
+    // bounds, and its branches would be formed without end.
+    const double longest = maximumRootNodes * IntegrationBase::defaultSpatialIntegrationLength();
+    if (l > longest) {
+        msg::error("RootBranches: the parent root of " + owner_->getPath() + " is " +
+                   convertToString(l) + " cm long at time " + convertToString(t) +
+                   ", more than any root can hold (" + convertToString(maximumRootNodes) +
+                   " nodes one spatial integration length apart): its growth " +
+                   length_->getPath() + " is out of bounds");
+    }
     if (s + lengthRootTip_ > l) return true;
     if (lengthRootTip_ > 0 || branchingDelay_ || emergenceDelay_) return false;
     const double lb = length(lastBranchTime_);

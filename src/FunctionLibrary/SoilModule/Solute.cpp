@@ -221,14 +221,19 @@ void Solute::write_balance_out(std::uint64_t count) {
         const double watBalT = c.water - firstWater_ + wCumT;
         os << "WatBalT [L3]  " << watBalT << '\n';
         const double rW = std::max(wCumA, dW);
-        if (rW >= 1e-25) os << "WatBalR [%]  " << std::abs(watBalT) / rW * 100 << '\n';
+        if (rW >= 1e-25) {
+            os << "WatBalR [%]  " << std::abs(watBalT) / rW * 100 << '\n';
+            watch_.check("Vuzi3z", "water", std::abs(watBalT) / rW * 100, time);
+        }
         const double cncBalT = c.solute - firstSolute_ + cCumT;
         os << "CncBalT [M]  =" << cncBalT << "=" << c.solute << "-" << firstSolute_ << "+" << cCumT
            << '\n';
         const double rC = std::max(cCumA, dC);
-        if (rC >= 1e-25)
+        if (rC >= 1e-25) {
             os << "CncBalR [%]  " << std::abs(cncBalT) / rC * 100 << "=" << cncBalT << "/" << rC
                << " *100.\n";
+            watch_.check("Vuzi3z", "solute", std::abs(cncBalT) / rC * 100, time);
+        }
     }
     os.flush();
     if (count == 0) {

@@ -9,6 +9,7 @@
 #include "FunctionLibrary/SoilModule/Mesh.h"
 #include "FunctionLibrary/SoilModule/Watflow.h"
 #include "FunctionLibrary/SoilModule/kernels/Balance.h"
+#include "FunctionLibrary/SoilModule/kernels/BalanceWatch.h"
 #include "FunctionLibrary/SoilModule/kernels/SoluteTransport.h"
 #include "engine/BaseClasses.h"
 #include "math/SparseMatrix.h"
@@ -57,6 +58,7 @@ private:
     std::vector<double> firstCellWater_, firstCellSolute_;
     double firstWater_ = 0, firstSolute_ = 0;
     std::unique_ptr<OutputFile> balance_;
+    soil::BalanceWatch watch_;
     OstrelBase* d90_ = nullptr;
     OstrelBase* nonRooted_ = nullptr;
     OstrelBase* nonRootedSolute_ = nullptr;

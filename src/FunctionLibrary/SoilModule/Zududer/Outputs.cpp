@@ -141,15 +141,19 @@ void subreg(RoutineLayer& l, double t, std::uint64_t printLevel, const std::vect
     const double watBalT = c.water - B.wvoli + B.wcumt;
     os << " WatBalT [L3]   " << exponentField(watBalT, 11, 3) << '\n';
     const double ww = std::isnan(dWat) ? B.wcuma : std::max(dWat, B.wcuma);
-    if (ww >= 1e-25)
+    if (ww >= 1e-25) {
         os << " WatBalR [%]    " << fixedField(std::abs(watBalT) / ww * 100, 11, 3) << '\n';
+        B.watch.check("Zududer", "water", std::abs(watBalT) / ww * 100, t);
+    }
     const double cncBalT = c.solute - B.cvoli + B.ccumt;
     os << "  CncBalT [M]    = " << freeNumber(cncBalT) << " = " << freeNumber(c.solute) << " - "
        << freeNumber(B.cvoli) << " + " << freeNumber(B.ccumt) << '\n';
     const double cw = std::isnan(dSol) ? B.ccuma : std::max(dSol, B.ccuma);
-    if (cw >= 1e-25)
+    if (cw >= 1e-25) {
         os << "  CncBalR [%]     " << freeNumber(std::abs(cncBalT) / cw * 100) << " = "
            << freeNumber(cncBalT) << " / " << freeNumber(cw) << "  *100.\n";
+        B.watch.check("Zududer", "solute", std::abs(cncBalT) / cw * 100, t);
+    }
 }
 
 void solinf(RoutineLayer& l, int mode, bool print, double t, double dt) {

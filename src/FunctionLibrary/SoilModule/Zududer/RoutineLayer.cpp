@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "FunctionLibrary/SoilModule/Zududer/Forwarders.h"
@@ -15,6 +16,7 @@
 #include "engine/Database.h"
 #include "engine/OstrelBase.h"
 #include "tools/Messages.h"
+#include "tools/Text.h"
 
 namespace ostrel::zududer {
 
@@ -155,6 +157,28 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
     l.open = true;
 }
 
+/// A soil whose water flow converges at no step, not even the smallest, takes steps of dtmin or
+/// less for ever, each solved explicitly: the run would not end in any useful time. Steps worth
+/// this much time in a row end it.
+constexpr double stuckTime = 0.1;  // day
+
+void requireProgress(RoutineLayer& l) {
+    Clock& c = l.clock;
+    // The water flow answers more iterations than it allows only when it fell back on explicit
+    // solving, which it does when even the smallest step did not converge.
+    if (l.water.iter <= l.water.maxit) {
+        c.stuckSteps = 0;
+        return;
+    }
+    if (static_cast<double>(++c.stuckSteps) * c.dtmin < stuckTime) return;
+    msg::error("Zududer::vuzi3z: the water flow has not converged for " +
+               std::to_string(c.stuckSteps) + " steps in a row, even at the smallest step of " +
+               convertToString(c.dtmin) + " day, at time " + convertToString(c.t) +
+               ": the soil cannot go on with the parameters of environment/soil/water "
+               "(residualWaterContent, saturatedWaterContent, vanGenuchten:alpha, "
+               "vanGenuchten:n, saturatedConductivity)");
+}
+
 void step(RoutineLayer& l, double& time, double& dt) {
     Clock& c = l.clock;
     auto& w = l.water.w;
@@ -167,6 +191,7 @@ void step(RoutineLayer& l, double& time, double& dt) {
     soil::requireFinite(l.sinks.sink, "the water sink of the roots");
     soil::requireFinite(l.sinks.csink, "the solute sink of the roots");
     watflow(l.grid, l.water, l.boundary, c, l.sinks, l.balance.runInf.get());
+    requireProgress(l);
     // The water step may have shortened the step: whether it ends on a print time is known now.
     c.print = 0.001 * c.dt > std::abs(c.tprint - c.t);
 
@@ -223,11 +248,23 @@ void RoutineLayer::vuzi3z(double& time, double& dt, int mode) {
             return;
         case 2: {
             open = false;
-            if (clock.printvtu) outvtk_destruct();
+            // Every file is closed even when one fails; the first failure is reported after.
+            std::exception_ptr failure;
+            try {
+                if (clock.printvtu) outvtk_destruct();
+            } catch (...) {
+                failure = std::current_exception();
+            }
             Balance& b = balance;
             for (auto* f : {&b.runInf, &b.vMean, &b.aLevel, &b.solute, &b.hMean, &b.cumQ,
-                            &b.balance, &b.aConc, &boundary.trace})
-                if (*f) (*f)->close();
+                            &b.balance, &b.aConc, &boundary.trace}) {
+                try {
+                    if (*f) (*f)->close();
+                } catch (...) {
+                    if (!failure) failure = std::current_exception();
+                }
+            }
+            if (failure) std::rethrow_exception(failure);
             return;
         }
         default:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FunctionLibrary/SoilModule/Zududer/Solver.h"
+#include "FunctionLibrary/SoilModule/kernels/BalanceWatch.h"
 #include "FunctionLibrary/SoilModule/kernels/Mineralisation.h"
 #include "FunctionLibrary/SoilModule/kernels/SoilGrid.h"
 #include "FunctionLibrary/SoilModule/kernels/SoluteTransport.h"
@@ -115,6 +116,7 @@ struct Clock {
     double time = 0, t = 0, dt = 0.001;  // day
     double dtopt = 0.001, dtmin = 0.0002, dtold = 0.001, dtmaxc = 1e30;
     std::uint64_t tlevel = 1, plevel = 1;
+    std::uint64_t stuckSteps = 0;  // steps in a row whose water flow did not converge at dtmin
     double tprint = 0, pdt = 0;
     bool printvtu = false, print = false;
 };
@@ -126,6 +128,7 @@ struct Balance {
     double hmeant = 0, hmeang = 0, wvoli = 0, cvoli = 0;
     std::vector<double> watin, solin;
     std::unique_ptr<OutputFile> runInf, vMean, aLevel, hMean, cumQ, balance, solute, aConc;
+    soil::BalanceWatch watch;
 };
 
 /// The routine-based soil: one layer of routines over its structs, started, stepped and closed

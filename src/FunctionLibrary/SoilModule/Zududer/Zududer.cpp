@@ -45,6 +45,13 @@ void Zududer::terminate() noexcept {
         ZududerSimulator->layer_->closeQuietly();
 }
 
+void Zududer::finish() {
+    if (ZududerSimulator && ZududerSimulator->layer_ && ZududerSimulator->layer_->open) {
+        zududer::RoutineLayer& layer = *ZududerSimulator->layer_;
+        layer.vuzi3z(layer.clock.time, layer.clock.dt, 2);
+    }
+}
+
 void Zududer::addObject(OstrelBase* object) {
     // Only queued here: registering reads positions, which may integrate and announce more.
     const std::string& name = object->getName();

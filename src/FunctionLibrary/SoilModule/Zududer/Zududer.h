@@ -33,6 +33,9 @@ public:
 
     /// Closes the running soil model's files if it is open; never throws, safe to repeat.
     static void terminate() noexcept;
+    /// As terminate(), at the normal end of a run: a file that cannot be finished is an error
+    /// that names it.
+    static void finish();
 
     void setWaterSink(double t0, double t1, const std::vector<double>& volume,
                       std::vector<double>& sink) override;
