@@ -188,6 +188,13 @@ void writeTimeDrivenTag(TextWriter& out, OstrelTimeDriven& object, std::string_v
     if (!object.garbageCollectionIsOn()) writeAttribute(out, "garbageCollectionOff", "true");
 }
 
+/// Whether a variable's history is its start entry alone, with a rate not computed yet.
+bool startOnly(const OstrelTimeDriven& object, const History<StateRate>& history) {
+    return history.size() == 1 && history[0].rate.estimate &&
+           history.time(0) == object.getStartTime() && object.getStartTime() >= 0;
+}
+bool startOnly(const OstrelTimeDriven&, const History<MovingCoordinate>&) { return false; }
+
 template <class Value>
 void writeHistory(TextWriter& out, OstrelTimeDriven& object, const History<Value>& history,
                   std::string_view element) {
@@ -197,9 +204,15 @@ void writeHistory(TextWriter& out, OstrelTimeDriven& object, const History<Value
         return;
     }
     out << '>';
-    for (std::size_t i = 0; i < history.size(); ++i) {
+    if (startOnly(object, history)) {
+        // The rate is still to be computed: the state alone reads back so.
         newLine(out);
-        out << history.time(i) << '\t' << history[i];
+        out << history[0].state;
+    } else {
+        for (std::size_t i = 0; i < history.size(); ++i) {
+            newLine(out);
+            out << history.time(i) << '\t' << history[i];
+        }
     }
     if (children) object.hasChildren()->dump(out);
     newLine(out);

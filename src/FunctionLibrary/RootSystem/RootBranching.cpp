@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "FunctionLibrary/PlantContext.h"
@@ -12,6 +13,7 @@
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelBase.h"
 #include "engine/OstrelPoint.h"
+#include "engine/OstrelVariable.h"
 #include "tools/Messages.h"
 #include "tools/Signals.h"
 #include "tools/Text.h"
@@ -63,6 +65,7 @@ public:
 
     void initialize(Time t) override;
     void generate(Time t) override;
+    Time historyNeededFrom() const override;
 
 private:
     OstrelBase* rule(Name name, const Unit& unit) {
@@ -320,6 +323,29 @@ bool RootBranches::timeRulesAllow(Time t) {
         msg::error("RootBranching: branches are not formed in order, there is a bug in the code");
     }
     return true;
+}
+
+// The next whorl takes the tip's position (and the multiplier) where the tip passed the next
+// branching point, which lies beyond the last one less the unbranched tip zone that the next
+// run measures back: that may be days before the last run. (The length itself is searched
+// back further: its history is kept whole.)
+Time RootBranches::historyNeededFrom() const {
+    const Time last = ObjectGenerator::historyNeededFrom();
+    if (!growthpoint_ || !(last < std::numeric_limits<Time>::infinity())) return last;
+    double lowest = lastBranchPosition_;
+    if (spatialShift_ >= 0) lowest = std::min(lowest, spatialShift_);
+    lowest -= lengthRootTip_ + lengthTolerance;
+    Time from = parentStartTime_;
+    if (const auto* length = dynamic_cast<const OstrelVariable*>(length_)) {
+        const History<StateRate>& values = length->getTable();
+        for (std::size_t i = values.size(); i-- > 0;) {
+            if (values[i].state.value <= lowest) {
+                from = std::max(from, values.time(i));
+                break;
+            }
+        }
+    }
+    return std::min(last, from);
 }
 
 void RootBranches::generate(Time t) {
