@@ -79,7 +79,7 @@ private:
     std::uint32_t lockLists_ = 0;
     /// The round of the holder's list that this object was last entered in, 0 for none.
     std::uint64_t lockRound_ = 0;
-    Time minStep_ = 0.1;
+    Time minStep_ = defaultMinTimeStep;
     Time maxStep_ = defaultMaxTimeStep;
     Time preferedStep_ = defaultMaxTimeStep;
     std::unique_ptr<IntegrationBase> integrationMethod_;

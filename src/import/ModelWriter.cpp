@@ -185,6 +185,16 @@ void writeTimeDrivenTag(TextWriter& out, OstrelTimeDriven& object, std::string_v
     writeTimes(out, object);
     writeAttribute(out, "function", functionName(object));
     writeAttribute(out, "integrationFunction", object.getIntegrationFunction());
+    // Steps set by the model go along: an uptake may need short ones to converge.
+    if (object.minTimeStep() != defaultMinTimeStep) {
+        writeAttribute(out, "minTimeStep", object.minTimeStep());
+    }
+    if (object.maxTimeStep() != defaultMaxTimeStep) {
+        writeAttribute(out, "maxTimeStep", object.maxTimeStep());
+    }
+    if (object.preferedTimeStep() != defaultMaxTimeStep) {
+        writeAttribute(out, "preferedTimeStep", object.preferedTimeStep());
+    }
     if (!object.garbageCollectionIsOn()) writeAttribute(out, "garbageCollectionOff", "true");
 }
 
@@ -318,6 +328,9 @@ void OstrelTable<T>::dumpXML(TextWriter& out) {
     writeAttribute(out, "prettyName", getPrettyName());
     writeAttribute(out, "interpolationMethod",
                    interpolation_ == Interpolation::linear ? "linear" : "step");
+    // A time table that a model function extends (the soil's values at a root surface) goes on
+    // being extended after a reload.
+    if (hasRateFunction()) writeAttribute(out, "function", getRateFunctionName());
     writeRows(out, values_);
     if (hasLiveChildren(*this)) hasChildren()->dump(out);
     newLine(out);
