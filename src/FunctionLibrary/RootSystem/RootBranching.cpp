@@ -326,15 +326,15 @@ bool RootBranches::timeRulesAllow(Time t) {
 }
 
 // The next whorl takes the tip's position (and the multiplier) where the tip passed the next
-// branching point, which lies beyond the last one less the unbranched tip zone that the next
-// run measures back: that may be days before the last run. (The length itself is searched
-// back further: its history is kept whole.)
+// branching point: the one placed already, or one beyond the last less the unbranched tip zone
+// that the next run measures back. That may be days before the last run. (The length itself is
+// searched back further: its history is kept whole.)
 Time RootBranches::historyNeededFrom() const {
     const Time last = ObjectGenerator::historyNeededFrom();
     if (!growthpoint_ || !(last < std::numeric_limits<Time>::infinity())) return last;
-    double lowest = lastBranchPosition_;
-    if (spatialShift_ >= 0) lowest = std::min(lowest, spatialShift_);
-    lowest -= lengthRootTip_ + lengthTolerance;
+    const double lowest =
+        (spatialShift_ >= 0 ? spatialShift_ : lastBranchPosition_ - lengthRootTip_) -
+        lengthTolerance;
     Time from = parentStartTime_;
     if (const auto* length = dynamic_cast<const OstrelVariable*>(length_)) {
         const History<StateRate>& values = length->getTable();
