@@ -76,7 +76,14 @@ void Database::failNotListed(Name name) const {
                "'.\nList of available names: " + childNames());
 }
 
+void Database::completeFirst() const {
+    if (generator_ && generator_->completesOwner()) {
+        generator_->generateObjects(owner_->getStartTime());
+    }
+}
+
 OstrelBase& Database::get(Name name, const Unit& unit) const {
+    completeFirst();
     const std::size_t i = find(name);
     if (i == children_.size()) failNotListed(name);
     OstrelBase& child = *children_[i];
@@ -92,6 +99,7 @@ OstrelBase* Database::existing(Name name, const Unit& unit) const {
 }
 
 OstrelBase* Database::existing(Name name) const {
+    completeFirst();
     const std::size_t i = find(name);
     return i == children_.size() ? nullptr : children_[i];
 }

@@ -89,6 +89,8 @@ public:
     std::string getObjectGeneratorName() const;
     /// Whether a generator is set: without one, a lookup at any time does nothing but search.
     bool hasGenerator() const { return generator_ != nullptr; }
+    /// The generator, or null; for questions that run nothing.
+    const ObjectGenerator* generator() const { return generator_.get(); }
     /// The generator's work is done: it goes at its next call.
     void stopUpdatefunction();
     /// Lets every generator below the owner catch up to t, except below templates.
@@ -121,6 +123,9 @@ public:
 private:
     /// Lets the generator catch up to t; it may remove itself.
     void update(Time t);
+    /// Lets a generator that completes the owner's settings run first, for lookups without a
+    /// time.
+    void completeFirst() const;
     std::size_t find(Name name) const;
     std::size_t findAlive(Name name, Time t, bool& allAlive) const;
     [[noreturn]] void failNotListed(Name name) const;

@@ -113,6 +113,15 @@ private:
     std::vector<Record> records_;
 };
 
+/// The newest entry that is not an estimate: integration goes on from it. The first entry counts
+/// as sure even when flagged.
+template <class Value>
+std::size_t newestSureIndex(const History<Value>& history) {
+    std::size_t i = history.newestIndex();
+    while (i > 0 && history[i].state.estimate) --i;
+    return i;
+}
+
 /// Lets go of the entries before `cut`, keeping what later requests need: the entry at or just
 /// before the cut, so that times from the cut on still interpolate, and the newest entry that is
 /// not an estimate, from which integration goes on.
@@ -121,9 +130,7 @@ void discardBefore(History<Value>& history, Time cut) {
     if (history.empty()) return;
     std::size_t keepFrom = history.lowerBound(cut);
     if (keepFrom > 0 && (keepFrom == history.size() || history.time(keepFrom) > cut)) --keepFrom;
-    std::size_t sure = history.newestIndex();
-    while (sure > 0 && history[sure].state.estimate) --sure;
-    history.eraseBefore(std::min(keepFrom, sure));
+    history.eraseBefore(std::min(keepFrom, newestSureIndex(history)));
 }
 
 /// The value at time t, from the stored entries on either side of it. An entry less than

@@ -1,5 +1,6 @@
 #include "engine/ObjectGenerator.h"
 
+#include <limits>
 #include <new>
 
 #include "engine/Database.h"
@@ -14,6 +15,11 @@ void ObjectGenerator::generate(Time) {
     msg::error(
         "ObjectGenerator: base class called - did you forget to include a generator method in "
         "your module?");
+}
+
+Time ObjectGenerator::historyNeededFrom() const {
+    if (!updating_) return std::numeric_limits<Time>::infinity();  // its work is done
+    return lastUpdated_ < -0.5 ? owner_->getStartTime() : lastUpdated_;
 }
 
 void ObjectGenerator::startUpdating() { framework().generatorWallTime = -1; }

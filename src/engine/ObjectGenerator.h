@@ -24,6 +24,14 @@ public:
     virtual void initialize(Time) {}
     /// Adds the objects due at t.
     virtual void generate(Time t);
+    /// The earliest time for which this generator may still read the model or make objects,
+    /// whose own integration then reads the model from their start: garbage collection keeps
+    /// every history from there on. Before the first run, the owner's start time; after it,
+    /// the last run, unless the generator looks further back.
+    virtual Time historyNeededFrom() const;
+    /// True for a generator that completes its owner's own settings: its first run comes
+    /// before any child is looked up, with or without a time.
+    virtual bool completesOwner() const { return false; }
 
     /// Catches up to t. May destroy this generator, if its work is done.
     void generateObjects(Time t);

@@ -29,6 +29,7 @@ public:
     void getTime(const Coordinate& position, Time& t, Time lower, Time upper) override;
     Time lastTimeStep() override;
     void collectGarbage(Time t) override;
+    Time resumesFrom() const override { return resumesFrom_(history_); }
     void dumpXML(TextWriter& out) override;
     OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
 

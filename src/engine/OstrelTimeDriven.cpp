@@ -164,13 +164,6 @@ void OstrelTimeDriven::keepEstimate(bool& flag) {
 
 namespace {
 
-template <class Value>
-std::size_t newestSureEntry(const History<Value>& history) {
-    std::size_t i = history.newestIndex();
-    while (i > 0 && history[i].state.estimate) --i;
-    return i;  // the first entry counts as sure even when flagged
-}
-
 /// A point at rest keeps the first of its equal entries and the two newest.
 void dropRepeatedRest(History<MovingCoordinate>& history) {
     const std::size_t n = history.size();
@@ -200,7 +193,7 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
     } else {
         predictorMark_ = static_cast<std::uint32_t>(state.predictorOrder.size());
     }
-    const std::size_t sure = newestSureEntry(history);
+    const std::size_t sure = newestSureIndex(history);
     if (!lockHolder_) {
         history.eraseFrom(sure + 1);
     } else if (t > history.time(sure) + timeTolerance) {

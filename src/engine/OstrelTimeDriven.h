@@ -39,6 +39,9 @@ public:
     void avoidPredictorCorrectedLoops() override { avoidLoops_ = true; }
 
     virtual void getTimeStepInfo(Time& start, Time& end) const;
+    /// The time from which the next integration starts: what it reads of other objects lies
+    /// at or after it. The start time while nothing is stored.
+    virtual Time resumesFrom() const { return getStartTime(); }
 
     void setIntegrationFunction(std::string_view name);
     std::string getIntegrationFunction() const;
@@ -58,6 +61,10 @@ protected:
     /// Lets go of the history before the newest time less five maximum steps, or before t.
     template <class Value>
     void collectGarbage_(Time t, History<Value>& history);
+    template <class Value>
+    Time resumesFrom_(const History<Value>& history) const {
+        return history.empty() ? getStartTime() : history.time(newestSureIndex(history));
+    }
 
     /// 0 idle, 1 integrating, -1 computing its first rate directly.
     std::int8_t evaluationState_ = 0;
@@ -72,7 +79,7 @@ private:
     std::uint32_t lockLists_ = 0;
     /// The round of the holder's list that this object was last entered in, 0 for none.
     std::uint64_t lockRound_ = 0;
-    Time minStep_ = 0.1;
+    Time minStep_ = defaultMinTimeStep;
     Time maxStep_ = defaultMaxTimeStep;
     Time preferedStep_ = defaultMaxTimeStep;
     std::unique_ptr<IntegrationBase> integrationMethod_;

@@ -23,6 +23,7 @@ public:
     void getTime(double value, Time& t, Time lower, Time upper) override;
     Time lastTimeStep() override;
     void collectGarbage(Time t) override;
+    Time resumesFrom() const override { return resumesFrom_(history_); }
     void dumpXML(TextWriter& out) override;
     OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
     void setInitialValue(const State& value) override;

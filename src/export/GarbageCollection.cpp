@@ -1,9 +1,12 @@
 #include "export/GarbageCollection.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/Database.h"
+#include "engine/ObjectGenerator.h"
 #include "engine/OstrelBase.h"
+#include "engine/OstrelTimeDriven.h"
 #include "export/ExportLibrary.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"
@@ -26,12 +29,36 @@ void GarbageCollection::run(Time t) {
 }
 
 void GarbageCollection::collectGarbage(OstrelBase& object, Time c) {
+    Time from = c;
+    earliestRead(object, from);
+    cut(object, from);
+}
+
+// An object that has not caught up yet integrates from its newest sure entry and reads the
+// others from there; a generator may look back or make objects that do so.
+void GarbageCollection::earliestRead(const OstrelBase& object, Time& from) {
+    if (findWord(object.getName(), "Template")) return;
+    if (const auto* driven = dynamic_cast<const OstrelTimeDriven*>(&object);
+        driven && driven->hasRateFunction()) {
+        from = std::min(from, driven->resumesFrom());
+    }
+    if (const Database* children = object.hasChildren()) {
+        if (const ObjectGenerator* generator = children->generator()) {
+            from = std::min(from, generator->historyNeededFrom());
+        }
+        std::vector<OstrelBase*> list;
+        children->getAll(list);
+        for (const OstrelBase* child : list) earliestRead(*child, from);
+    }
+}
+
+void GarbageCollection::cut(OstrelBase& object, Time c) {
     if (findWord(object.getName(), "Template")) return;
     object.collectGarbage(c);
     if (Database* children = object.hasChildren()) {
         std::vector<OstrelBase*> list;
         children->getAll(list);
-        for (OstrelBase* child : list) collectGarbage(*child, c);
+        for (OstrelBase* child : list) cut(*child, c);
     }
 }
 

@@ -6,7 +6,8 @@ namespace ostrel {
 
 /// The module "garbageCollection": at each output time, every object of the tree outside the
 /// templates lets go of the history it holds for times more than "lackTime" days back (the
-/// interval when not given). Writes nothing.
+/// interval when not given), but never what the model may still read: objects that have not
+/// caught up yet integrate from their past, and generators look back. Writes nothing.
 class GarbageCollection final : public ExportBase {
 public:
     GarbageCollection() : ExportBase("garbageCollection") {}
@@ -15,8 +16,9 @@ public:
     void run(Time t) override;
     void finalize() override {}
 
-    /// Lets the object and all below it discard history from before c; passes over templates
-    /// and runs no generator.
+    /// Lets the object and all below it discard history from before c, or from before the
+    /// earliest time the model below it may still read; passes over templates and runs no
+    /// generator.
     void collectGarbage(OstrelBase& object, Time c);
     /// Asks every variable below the object, outside the templates, for its value at t.
     void update(OstrelBase& object, Time t);
@@ -24,6 +26,10 @@ public:
     Time lackTime() const { return lackTime_; }
 
 private:
+    /// Lowers `from` to the earliest time that the object or anything below it may read.
+    static void earliestRead(const OstrelBase& object, Time& from);
+    static void cut(OstrelBase& object, Time c);
+
     Time lackTime_ = 0;  // day
 };
 

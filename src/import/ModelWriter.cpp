@@ -196,8 +196,25 @@ void writeTimeDrivenTag(TextWriter& out, OstrelTimeDriven& object, std::string_v
     writeTimes(out, object);
     writeAttribute(out, "function", functionName(object));
     writeAttribute(out, "integrationFunction", object.getIntegrationFunction());
+    // Steps set by the model go along: an uptake may need short ones to converge.
+    if (object.minTimeStep() != defaultMinTimeStep) {
+        writeAttribute(out, "minTimeStep", object.minTimeStep());
+    }
+    if (object.maxTimeStep() != defaultMaxTimeStep) {
+        writeAttribute(out, "maxTimeStep", object.maxTimeStep());
+    }
+    if (object.preferedTimeStep() != defaultMaxTimeStep) {
+        writeAttribute(out, "preferedTimeStep", object.preferedTimeStep());
+    }
     if (!object.garbageCollectionIsOn()) writeAttribute(out, "garbageCollectionOff", "true");
 }
+
+/// Whether a variable's history is its start entry alone, with a rate not computed yet.
+bool startOnly(const OstrelTimeDriven& object, const History<StateRate>& history) {
+    return history.size() == 1 && history[0].rate.estimate &&
+           history.time(0) == object.getStartTime() && object.getStartTime() >= 0;
+}
+bool startOnly(const OstrelTimeDriven&, const History<MovingCoordinate>&) { return false; }
 
 template <class Value>
 void writeHistory(TextWriter& out, OstrelTimeDriven& object, const History<Value>& history,
@@ -208,9 +225,15 @@ void writeHistory(TextWriter& out, OstrelTimeDriven& object, const History<Value
         return;
     }
     out << '>';
-    for (std::size_t i = 0; i < history.size(); ++i) {
+    if (startOnly(object, history)) {
+        // The rate is still to be computed: the state alone reads back so.
         newLine(out);
-        out << history.time(i) << '\t' << history[i];
+        out << history[0].state;
+    } else {
+        for (std::size_t i = 0; i < history.size(); ++i) {
+            newLine(out);
+            out << history.time(i) << '\t' << history[i];
+        }
     }
     if (children) object.hasChildren()->dump(out);
     newLine(out);
@@ -316,6 +339,9 @@ void OstrelTable<T>::dumpXML(TextWriter& out) {
     writeAttribute(out, "prettyName", getPrettyName());
     writeAttribute(out, "interpolationMethod",
                    interpolation_ == Interpolation::linear ? "linear" : "step");
+    // A time table that a model function extends (the soil's values at a root surface) goes on
+    // being extended after a reload.
+    if (hasRateFunction()) writeAttribute(out, "function", getRateFunctionName());
     writeRows(out, values_);
     if (hasLiveChildren(*this)) hasChildren()->dump(out);
     newLine(out);

@@ -13,6 +13,8 @@ inline constexpr Time timeGrid = 0.1;
 
 /// The longest step an object takes unless the model says otherwise (day).
 inline constexpr Time defaultMaxTimeStep = 0.2;
+/// The smallest integration step of a time-driven object unless its model sets one (day).
+inline constexpr Time defaultMinTimeStep = 0.1;
 
 /// Given to a lookup instead of a time: find the object whatever its lifetime.
 inline constexpr Time anyTime = -1;

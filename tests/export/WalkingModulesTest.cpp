@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/BaseClasses.h"
+#include "engine/Database.h"
+#include "engine/OstrelVariable.h"
 #include "export/ExportFixture.h"
 #include "export/GarbageCollection.h"
 #include "export/PrimeModel.h"
@@ -18,6 +21,20 @@ using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
 using WalkingModulesTest = ExportFixture;
+
+/// y' = 2 for "leader"; for any other variable, y' = the value of its sibling "leader".
+class Follow final : public DerivativeBase {
+public:
+    using DerivativeBase::DerivativeBase;
+    void calculate(Time t, double& rate) override {
+        rate = owner_->getName() == "leader"
+                   ? 2
+                   : owner_->getParent()->getChildren().get(Name("leader"), anyTime).valueAt(t);
+    }
+    std::string getName() const override { return "walkingTest.follow"; }
+};
+
+const AutoRegister registered{{"walkingTest.follow", newInstantiation<Follow>}};
 
 std::vector<Request> requestsOf(const std::string& what) {
     std::vector<Request> found;
@@ -38,6 +55,25 @@ TEST_F(WalkingModulesTest, GarbageCollectionLagsBehindAndLeavesTemplatesAlone) {
     EXPECT_THAT(requestsOf("garbage"),
                 ElementsAre(Request{"late", "garbage", 1}, Request{"late", "garbage", 2}));
     EXPECT_EQ(warningCount("GarbageCollection: no 'lackTime'"), 0);
+}
+
+TEST_F(WalkingModulesTest, GarbageCollectionKeepsWhatAnObjectThatHasNotCaughtUpWillRead) {
+    number(&block("garbageCollection", 0, 10, 1), "lackTime", 1);
+    OstrelBase& box = container("box", origin());
+    auto* leader =
+        new OstrelVariable(Name("leader"), &box, "walkingTest.follow", "default", Unit("na"), 0);
+    auto* follower =
+        new OstrelVariable(Name("follower"), &box, "walkingTest.follow", "default", Unit("na"), 0);
+    EXPECT_NEAR(leader->valueAt(10), 20, 1e-9);
+    GarbageCollection collector;
+    collector.initialize();
+    collector.run(10);
+    // The follower integrates the leader's 2t from day 0: t^2.
+    EXPECT_NEAR(follower->valueAt(10), 100, 1e-6);
+    // Once all have caught up, the old history goes.
+    collector.run(10);
+    EXPECT_GE(leader->getTable().time(0), 8.99);
+    EXPECT_GE(follower->getTable().time(0), 8.99);
 }
 
 TEST_F(WalkingModulesTest, GarbageCollectionLagsByTheIntervalWithoutALackTime) {

@@ -134,6 +134,28 @@ TEST_F(ModelDump, GeneratorsRunForTheDumpButNotInTemplates) {
     EXPECT_EQ(at("/shootTemplate/tillers").hasChildren()->size(), 0u);
 }
 
+TEST_F(ModelDump, StepsAFunctionOfATimeTableAndARateNotComputedYetLoadAgain) {
+    load("m.xml", model(R"(
+<OstrelVariable name="fine" unit="cm" function="reader.two" minTimeStep="0.02" maxTimeStep="0.1"
+                preferedTimeStep="0.05">7</OstrelVariable>
+<OstrelTable name_colum1="time" unit_colum1="day" name_colum2="extended" unit="cm"
+             function="reader.two">0 1</OstrelTable>)"));
+    const std::string first = dumpText();
+    freshTree();
+    load("dump.xml", first);
+    auto& fine = dynamic_cast<OstrelVariable&>(at("/fine"));
+    EXPECT_EQ(fine.minTimeStep(), 0.02);
+    EXPECT_EQ(fine.maxTimeStep(), 0.1);
+    EXPECT_EQ(fine.preferedTimeStep(), 0.05);
+    ASSERT_EQ(fine.getTable().size(), 1u);
+    EXPECT_EQ(fine.getTable()[0].state.value, 7);
+    EXPECT_TRUE(fine.getTable()[0].rate.estimate);
+    auto& extended = dynamic_cast<OstrelDynamic&>(at("/extended"));
+    ASSERT_TRUE(extended.hasRateFunction());
+    EXPECT_EQ(extended.getRateFunctionName(), "reader.two");
+    EXPECT_EQ(dumpText(), first);
+}
+
 TEST_F(ModelDump, TheFrameAndAPlainObject) {
     load("models/m.xml", model("<OstrelBase name='a'/>"));
     delete &at("/simulationControls");

@@ -14,10 +14,12 @@ namespace {
 
 /// Copies into its owner every child of the defaults (the text "copyDefaultsFrom", else the
 /// sibling "defaults") that the owner lacks, with its subtree. What the owner has stays. Runs
-/// once.
+/// once, before any of the owner's children is looked up, whichever lookup comes first.
 class CopyDefaultParameters final : public ObjectGenerator {
 public:
     using ObjectGenerator::ObjectGenerator;
+
+    bool completesOwner() const override { return true; }
 
     void generate(Time) override {
         const Time s = owner_->getStartTime();

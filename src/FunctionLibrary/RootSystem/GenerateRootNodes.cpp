@@ -1,7 +1,9 @@
 // The nodes of a root, laid along its tip's path about one spatial integration length apart,
 // and the age of the segment each node stands for.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "FunctionLibrary/PlantContext.h"
 #include "engine/BaseClasses.h"
@@ -47,12 +49,24 @@ public:
             lastExamined_ = latest->getStartTime();
             lastNode_ = latest->getStartTime();
             count_ = static_cast<unsigned>(nodes.size());
+            // Nodes read from a model file were made by no generator: they enter the index of
+            // node positions (and its listeners hear of them) as new ones do.
+            std::vector<OstrelBase*> read;
+            nodes.getAll(read);
+            for (OstrelBase* node : read) Database::storePosition(node);
         }
         OstrelBase& tip = child(*root, growthpointName);
         tip_ = dynamic_cast<OstrelPoint*>(&tip);
         if (!tip_) msg::error("rootDataPoints: failed dynamic_cast");
         length_ = &child(*tip_, rootLongitudinalGrowthName, centimetres());
         spacing_ = IntegrationBase::defaultSpatialIntegrationLength();
+    }
+
+    // The walk goes on from the last examined entry of the tip's path, which may lie before
+    // the last run. (The length is read back to the newest node: its history is kept whole.)
+    Time historyNeededFrom() const override {
+        const Time from = ObjectGenerator::historyNeededFrom();
+        return tip_ ? std::min(from, lastExamined_) : from;
     }
 
     void generate(Time t) override {

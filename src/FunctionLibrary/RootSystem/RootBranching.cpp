@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "FunctionLibrary/PlantContext.h"
@@ -13,6 +14,7 @@
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelBase.h"
 #include "engine/OstrelPoint.h"
+#include "engine/OstrelVariable.h"
 #include "tools/Messages.h"
 #include "tools/Signals.h"
 #include "tools/Text.h"
@@ -68,6 +70,7 @@ public:
 
     void initialize(Time t) override;
     void generate(Time t) override;
+    Time historyNeededFrom() const override;
 
 private:
     OstrelBase* rule(Name name, const Unit& unit) {
@@ -345,6 +348,29 @@ bool RootBranches::timeRulesAllow(Time t) {
         msg::error("RootBranching: branches are not formed in order, there is a bug in the code");
     }
     return true;
+}
+
+// The next whorl takes the tip's position (and the multiplier) where the tip passed the next
+// branching point: the one placed already, or one beyond the last less the unbranched tip zone
+// that the next run measures back. That may be days before the last run. (The length itself is
+// searched back further: its history is kept whole.)
+Time RootBranches::historyNeededFrom() const {
+    const Time last = ObjectGenerator::historyNeededFrom();
+    if (!growthpoint_ || !(last < std::numeric_limits<Time>::infinity())) return last;
+    const double lowest =
+        (spatialShift_ >= 0 ? spatialShift_ : lastBranchPosition_ - lengthRootTip_) -
+        lengthTolerance;
+    Time from = parentStartTime_;
+    if (const auto* length = dynamic_cast<const OstrelVariable*>(length_)) {
+        const History<StateRate>& values = length->getTable();
+        for (std::size_t i = values.size(); i-- > 0;) {
+            if (values[i].state.value <= lowest) {
+                from = std::max(from, values.time(i));
+                break;
+            }
+        }
+    }
+    return std::min(last, from);
 }
 
 void RootBranches::generate(Time t) {

@@ -119,6 +119,22 @@ TEST_F(RootFunctions, DefaultsFillOnlyWhatASectionLacksWithWholeSubtrees) {
               "'/origin/orphan'.");
 }
 
+TEST_F(RootFunctions, DefaultsArriveBeforeALookupWithoutATimeReadsTheSection) {
+    build({.top =
+               "<OstrelBase name='set'>"
+               "<OstrelBase name='defaults'><OstrelConstant name='c' unit='cm'>30</OstrelConstant>"
+               "<OstrelConstant name='d'>40</OstrelConstant></OstrelBase>"
+               "<OstrelBase name='byUnit' objectGenerator='copyDefaults'/>"
+               "<OstrelBase name='byName' objectGenerator='copyDefaults'/>"
+               "<OstrelBase name='required' objectGenerator='copyDefaults'/>"
+               "</OstrelBase>"});
+    const OstrelBase* c = at("set/byUnit").getChildren().existing(Name("c"), Unit("cm"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getParent(), &at("set/byUnit"));
+    EXPECT_NE(at("set/byName").getChildren().existing(Name("d")), nullptr);
+    EXPECT_EQ(at("set/required").getChildren().get(Name("d"), Unit("na")).valueAt(0), 40);
+}
+
 // --- Elongation rates --------------------------------------------------------------------
 
 TEST_F(RootFunctions, AgeTablesAreReadAtTheRootsAgeAndTheMultiplierOnceAtItsStart) {

@@ -1,0 +1,218 @@
+"""Runs `simulate` on variations of shipped and tutorial models that must not change what the
+model computes: garbage collection, parameters that a section takes from its defaults, and a
+run that starts from a model dump. Each is checked against a closed form or against the same
+model run the plain way."""
+
+import os
+import pathlib
+import re
+import subprocess
+import tempfile
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+MODELS = ROOT / "models"
+TUTORIAL = ROOT / "docs" / "tutorial"
+PROGRAM = os.environ.get("OSTREL_PROGRAM", str(ROOT / "build" / "simulate"))
+SETTINGS = '<OstrelBase name="outputParameters">'
+
+
+def replaced(text, *pairs):
+    for old, new in pairs:
+        if old not in text:
+            raise AssertionError(f"not in the model: {old}")
+        text = text.replace(old, new, 1)
+    return text
+
+
+def with_settings(text, block):
+    return replaced(text, (SETTINGS, SETTINGS + block))
+
+
+def collecting(text, lack, interval=None):
+    step = "" if interval is None else (
+        f'<OstrelConstant name="timeInterval" unit="day">{interval}</OstrelConstant>')
+    return with_settings(text, '<OstrelBase name="garbageCollection"><OstrelConstant '
+                         f'name="lackTime" unit="day">{lack}</OstrelConstant>{step}</OstrelBase>')
+
+
+def run(text, beside, folder):
+    """Runs the model text in `folder`, its includes taken from the folder of `beside` (include
+    paths are relative to the main file's folder)."""
+    folder = pathlib.Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    text = text.replace('fileName="', f'fileName="{os.path.relpath(beside.parent, folder)}/')
+    model = folder / "model.xml"
+    model.write_text(text)
+    return run_file(model, folder)
+
+
+def run_file(model, folder):
+    done = subprocess.run([PROGRAM, str(model)], cwd=folder, capture_output=True, text=True,
+                          timeout=300)
+    if done.returncode != 0:
+        raise AssertionError(f"{model.name}: exit {done.returncode}\n"
+                             + re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", done.stdout)[-1500:])
+    return pathlib.Path(folder)
+
+
+def table_text(folder):
+    return (folder / "tabled_output.tab").read_text()
+
+
+def table(folder):
+    """{(name, path): {day: value}} from tabled_output.tab."""
+    rows = {}
+    for line in table_text(folder).splitlines()[1:]:
+        words = line.split("\t")
+        if len(words) < 6:
+            continue
+        key = (words[0].strip().strip('"'), words[5].strip().strip('"'))
+        rows.setdefault(key, {})[round(float(words[1]), 3)] = float(words[2])
+    return rows
+
+
+def branching_length(t, tip_zone):
+    """Tutorial step 2: a primary root at 2 cm/day with laterals at s = 1, 2, ... cm, each formed
+    once the tip is `tip_zone` beyond it, at t = (s + tip_zone) / 2, then growing 1 cm/day."""
+    laterals = sum(t - (s + tip_zone) / 2 for s in range(1, 200) if (s + tip_zone) / 2 <= t)
+    return 2 * t + laterals
+
+
+class Case(unittest.TestCase):
+    def folder(self):
+        scratch = tempfile.TemporaryDirectory(prefix="ostrel-variants-")
+        self.addCleanup(scratch.cleanup)
+        return pathlib.Path(scratch.name)
+
+
+class GarbageCollection(Case):
+    def test_a_long_unbranched_tip_zone_reads_far_back_and_the_table_stays_the_same(self):
+        step2 = TUTORIAL / "02-branching.xml"
+        text = replaced(step2.read_text(),
+                        ('name="lengthRootTip" unit="cm">2<', 'name="lengthRootTip" unit="cm">4<'))
+        scratch = self.folder()
+        plain = run(text, step2, scratch / "plain")
+        collected = run(collecting(text, 1), step2, scratch / "collected")
+        rows = table(collected)[("rootLength", "//plant")]
+        for t in range(11):
+            self.assertAlmostEqual(rows[t], branching_length(t, 4), delta=1e-3, msg=t)
+        self.assertEqual(table_text(collected), table_text(plain))
+
+    def test_shipped_roots_with_a_generator_first_asked_late(self):
+        beans = MODELS / "bean-roots.xml"
+        text = beans.read_text()
+        # The table starts at day 10; the probe, every day from 0, asks only the upper levels,
+        # so the laterals' nodes are first asked for at day 10.
+        late = replaced(text, ('<OstrelBase name="table">',
+                               '<OstrelBase name="probeAllObjects"><OstrelConstant '
+                               'name="searchingDepth" type="integer">4</OstrelConstant>'
+                               '</OstrelBase><OstrelBase name="table"><OstrelConstant '
+                               'name="startTime" unit="day">10</OstrelConstant>'))
+        scratch = self.folder()
+        for name, model, expected in (("daily", text, run(text, beans, scratch / "plain")),
+                                      ("late", late, run(late, beans, scratch / "late"))):
+            with self.subTest(name):
+                collected = run(collecting(model, 0.1, 0.1), beans, scratch / (name + "-gc"))
+                self.assertEqual(table_text(collected), table_text(expected))
+
+
+class CopiedDefaults(Case):
+    def test_lateral_rules_from_the_defaults_give_the_root_system_written(self):
+        step2 = TUTORIAL / "02-branching.xml"
+        text = replaced(
+            step2.read_text(),
+            ('<OstrelBase name="lateral">\n'
+             '\t\t\t\t\t\t<OstrelConstant name="branchingSpatialOffset" unit="cm">1'
+             '</OstrelConstant>\n'
+             '\t\t\t\t\t\t<OstrelConstant name="branchingFrequency" unit="cm">1'
+             '</OstrelConstant>\n'
+             '\t\t\t\t\t\t<OstrelConstant name="lengthRootTip" unit="cm">2</OstrelConstant>',
+             '<OstrelBase name="lateral" objectGenerator="copyDefaults">'
+             '<OstrelConstant name="copyDefaultsFrom" type="string">'
+             '/rootTypeParameters/seedling/branchingDefaults</OstrelConstant>'
+             '<OstrelConstant name="branchingSpatialOffset" unit="cm">1</OstrelConstant>'),
+            ('<OstrelBase name="primaryRoot">',
+             '<OstrelBase name="branchingDefaults">'
+             '<OstrelConstant name="branchingFrequency" unit="cm">1</OstrelConstant>'
+             '<OstrelConstant name="lengthRootTip" unit="cm">2</OstrelConstant></OstrelBase>'
+             '<OstrelBase name="primaryRoot">'))
+        rows = table(run(text, step2, self.folder()))[("rootLength", "//plant")]
+        for t in (4, 7, 10):
+            self.assertAlmostEqual(rows[t], branching_length(t, 2), delta=1e-3, msg=t)
+
+    def test_planting_lengths_from_the_defaults_plant_the_same_field(self):
+        plot = MODELS / "environments" / "wheat-plot.xml"
+        row = ('\t\t\t<OstrelConstant name="inTheRowSpacing" unit="cm">5</OstrelConstant>\n'
+               '\t\t\t<OstrelConstant name="numberOfPlantsInTheRow" type="integer">5'
+               '</OstrelConstant>\n')
+        moved = replaced(plot.read_text(), (row, ""),
+                         ('<OstrelBase name="plantingScheme">',
+                          '<OstrelBase name="defaults">' + row + '</OstrelBase>'
+                          '<OstrelBase name="plantingScheme" objectGenerator="copyDefaults">'))
+        field = MODELS / "wheat-field.xml"
+        scratch = self.folder()
+        expected = run(field.read_text(), field, scratch / "plain")
+        (scratch / "plot.xml").write_text(moved)
+        text = replaced(field.read_text(), ("environments/wheat-plot.xml",
+                                            os.path.relpath(scratch / "plot.xml", MODELS)))
+        got = run(text, field, scratch / "moved")
+        self.assertEqual(table_text(got), table_text(expected))
+
+
+def dumped_at(text, t):
+    return with_settings(text, '<OstrelBase name="modelDump"><OstrelConstant name="startTime" '
+                         f'unit="day">{t}</OstrelConstant><OstrelConstant name="endTime" '
+                         f'unit="day">{t}</OstrelConstant></OstrelBase>')
+
+
+def from_dump(folder, into):
+    dumps = sorted(folder.glob("modelDump*.xml"))
+    if len(dumps) != 1:
+        raise AssertionError(f"dumps written: {dumps}")
+    into.mkdir()
+    return run_file(dumps[0], into)
+
+
+class ReloadedDumps(Case):
+    def test_nodes_read_from_a_dump_are_found_by_place(self):
+        straight = HERE / "straight-roots.xml"
+        text = straight.read_text()
+        start = text.index('<OstrelBase name="lateral">')
+        end = text.index("</OstrelBase>", text.index("lengthRootTip", start)) + len("</OstrelBase>")
+        text = text[:start] + text[end:]
+        layers = ("".join(
+            f'<OstrelDerivative name="layer{i}" unit="cm" function="rootLengthProfile">'
+            f'<OstrelConstant name="y1" unit="cm">{-10 * (i + 1)}</OstrelConstant>'
+            f'<OstrelConstant name="y2" unit="cm">{-10 * i}</OstrelConstant></OstrelDerivative>'
+            for i in range(3)))
+        text = replaced(text, ('<OstrelBase name="profile">', '<OstrelBase name="profile">' + layers),
+                        ("rootLength, rootSurfaceArea", "layer0, layer1, layer2, rootLength, "
+                         "rootSurfaceArea"),
+                        ('name="endTime" unit="day">8<', 'name="endTime" unit="day">10<'))
+        text = re.sub(r'<OstrelBase name="modelDump">.*?</OstrelBase>', "", text, flags=re.S)
+        scratch = self.folder()
+        original = run(dumped_at(text, 5), straight, scratch / "original")
+        reloaded = table(from_dump(original, scratch / "reloaded"))
+        first = table(original)
+        for t in range(1, 11):
+            # The root (2t cm, from the seed 1 cm deep) lies within the top 30 cm: the layers
+            # hold all of it.
+            held = sum(reloaded[(f"layer{i}", "//profile")][t] for i in range(3))
+            self.assertAlmostEqual(held, 2 * t, delta=1e-3, msg=t)
+            for i in range(3):
+                self.assertAlmostEqual(reloaded[(f"layer{i}", "//profile")][t],
+                                       first[(f"layer{i}", "//profile")][t], delta=1e-6)
+
+    def test_roots_made_after_the_reload_grow_their_whole_first_step(self):
+        step2 = TUTORIAL / "02-branching.xml"
+        scratch = self.folder()
+        original = run(dumped_at(step2.read_text(), 5), step2, scratch / "original")
+        rows = table(from_dump(original, scratch / "reloaded"))[("rootLength", "//plant")]
+        for t in (6, 8, 10):
+            self.assertAlmostEqual(rows[t], branching_length(t, 2), delta=1e-3, msg=t)
+
+
+if __name__ == "__main__":
+    unittest.main()
