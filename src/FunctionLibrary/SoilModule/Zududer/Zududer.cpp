@@ -97,7 +97,11 @@ void Zududer::initializeRoutineLayer() {
     b.depth = optional(any, "/environment/soil/water/depthOfTheta");
     b.precipitation = &required(any, "/environment/atmosphere/precipitation", "cm/day");
     b.interception = optional(any, "/atmosphere/interception", "cm/day");
+    // One object serves the start-up and every step; a model may give it in either section.
     b.concentration = optional(any, "/atmosphere/concentrationInPrecipitation", "umol/ml");
+    if (!b.concentration)
+        b.concentration =
+            optional(any, "/environment/atmosphere/concentrationInPrecipitation", "umol/ml");
     b.potentialEvaporation = optional(any, "/atmosphere/potentialEvaporation", "cm/day");
     b.evaporation = optional(any, "/atmosphere/evaporation", "cm/day");
     b.environmentEvaporation = optional(any, "/environment/atmosphere/evaporation", "cm/day");

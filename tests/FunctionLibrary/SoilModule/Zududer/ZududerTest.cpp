@@ -367,6 +367,40 @@ TEST_F(ZududerTest, SoluteFrontFollowsTheAdvectionDispersionClosedForm) {
     EXPECT_LT(worst, 0.02);
 }
 
+// Rain of 0.5 cm/day carrying 1 umol/ml, the concentration given below the top-level
+// "atmosphere", below "environment/atmosphere", or nowhere: from either section the rain brings
+// 0.5 umol per cm2 and day through the surface, from the first step on; without it nothing, and
+// the model is told so.
+class ZududerRainSolute : public ZududerTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ZududerRainSolute, ComesFromEitherSection) {
+    const std::string section = GetParam();
+    Column c;
+    c.rain = 0.5;
+    c.concentration = 0;
+    build(c);
+    if (section == "atmosphere")
+        number(plain(origin(), "atmosphere"), "concentrationInPrecipitation", 1, "umol/ml");
+    if (section == "environment")
+        number(origin()
+                   ->getChildren()
+                   .existing(Name("environment"))
+                   ->getChildren()
+                   .existing(Name("atmosphere")),
+               "concentrationInPrecipitation", 1, "umol/ml");
+    runTo(1);
+    const auto* l = model().layer();
+    const double expected = section.empty() ? 0 : 0.5 * l->grid.mesh.area * model().soilTime();
+    EXPECT_NEAR(-l->balance.chemS[3], expected, 1e-6 * l->grid.mesh.area);
+    const char* told =
+        "Zududer: rain falls, but neither atmosphere nor environment/atmosphere holds a "
+        "concentrationInPrecipitation: the rain brings no solute";
+    EXPECT_EQ(msg::getWarnings().count(told) > 0, section.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, ZududerRainSolute,
+                         testing::Values("atmosphere", "environment", ""));
+
 TEST_F(ZududerTest, TheBandedSoluteStepSolvesTheSameSystem) {
     // A root takes nitrate at one place, so the profile is no longer uniform; then one step by
     // both forms from the same state.
@@ -673,6 +707,31 @@ TEST_F(ZududerTest, EvaporationFollowsTheScaledPotentialRate) {
     // Outflow at the surface counts positive, as the surface flux rTop = E - P does.
     EXPECT_NEAR(model().layer()->balance.cumq[3], expected, 0.01 * expected);
 }
+
+// The column above, losing 0.05 cm/day, under a canopy that could hold 0.089 cm/day: with no
+// rain, or less rain than that, nothing reaches the soil, and it evaporates as it would without
+// rain and canopy, at start-up as in every step.
+class ZududerUnderACanopy : public ZududerTest, public testing::WithParamInterface<double> {};
+
+TEST_P(ZududerUnderACanopy, HoldsBackNoMoreRainThanFalls) {
+    Column c;
+    c.evaporation = 0.05;
+    c.rain = GetParam();
+    build(c);
+    number(plain(origin(), "atmosphere"), "interception", 0.089, "cm/day");
+    const double theta = 0.05 + 0.35 / std::sqrt(2.0);
+    const double ramp = 0.5 - 0.5 * std::cos(M_PI * (theta - 0.085) / (0.36 - 0.085));
+    runTo(0);  // the start-up boundary alone
+    const auto& m = model().layer()->grid.mesh;
+    double outflow = 0;  // cm3/day
+    for (std::size_t n = 0; n < m.nodesPerLayer; ++n) outflow -= model().layer()->water.w.Q[n];
+    EXPECT_NEAR(outflow, m.area * ramp * ramp * 0.05, 1e-3 * m.area * 0.05);
+    runTo(0.05);
+    const double expected = m.area * ramp * ramp * 0.05 * model().soilTime();
+    EXPECT_NEAR(model().layer()->balance.cumq[3], expected, 0.01 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoRainOrLittle, ZududerUnderACanopy, testing::Values(0.0, 0.01));
 
 TEST_F(ZududerTest, PondedSurfaceTakesOnlyWhatTheSoilConducts) {
     // 50 cm/day of rain on soil with Ks 1 cm/day: the surface ponds at h = 0 and the column
