@@ -137,6 +137,7 @@ private:
         std::vector<long> indexes;    // {-1} unmatched, {-2} a tip
         std::vector<double> weights;  // for a tip: its root's position
         Booking water, nutrient;
+        bool seeded = false;  // the soil has given the tables their first entries
     };
     void initializeRoutineLayer();
     void registerNode(OstrelBase& node, Time t);
@@ -150,6 +151,11 @@ private:
     /// where that is given; another kind is the error `wrongKind`.
     static OstrelTable<double>* timeTable(OstrelBase& parent, const char* name, const char* missing,
                                           const char* wrongKind);
+    /// The soil's values at a node: the mean of its soil nodes' by the match weights; c 0,
+    /// h -1e8 cm and w 0 for a node matched to nothing.
+    void rootSurfaceValues(const RootNode& node, Time t, const std::vector<double>& conc,
+                           const std::vector<double>& head, const std::vector<double>& theta,
+                           double& c, double& h, double& w);
     /// The stored match of a node, or for a tip its match now.
     void match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
                std::vector<double>& weights, double& sum);

@@ -254,6 +254,40 @@ TEST_F(ZududerTest, ANodeRegisteredAfterItsBirthGivesTheSoilAllItTook) {
     EXPECT_NEAR(l->solute.cumchr, 0.01 * 2, 1e-6);
 }
 
+TEST_F(ZududerTest, ANodeReadsTheSoilFromItsBirthOn) {
+    // The first node of a root, born at day 1.05 after the soil has passed day 1, with its
+    // root-surface tables; they start empty and are filled as the plant model fills them. Its
+    // tables are read only after the soil is at day 3. The column holds h = -100 - y (a tiny
+    // conductivity keeps it there) and 1 umol/ml everywhere, so the soil at the node has -95.8 cm
+    // and 1 umol/ml from its birth on: neither the head of a root's first node before the soil
+    // has written (-10000 cm) nor the concentration 0 that a first node's table starts with a
+    // day after its birth.
+    Column c;
+    c.Ks = 1e-6;
+    build(c);
+    runTo(1);
+    const Coordinate at(0.3, -4.2, 0.1, false);
+    const Time born = 1.05;
+    auto* nodes = plain(plain(origin(), "root"), "dataPoints");
+    auto* node = new Anchor(Name("dataPoint00000"), nodes, at);
+    const auto table = [&](OstrelBase* parent, const char* name, const char* unit) {
+        return new OstrelTable<double>(Name(name), parent, "getValuesFromSoilModel", Unit(unit),
+                                       born, 0, "time", Unit("day"));
+    };
+    auto* head = table(node, "hydraulicHeadAtRootSurface", "cm");
+    table(node, "volumetricWaterContentAtTheRootSurface", "cm3/cm3");
+    new CumulativeFrom(Name("rootSegmentWaterUptake"), node, 0, born);
+    auto* label = plain(node, "nitrate");
+    auto* conc = table(label, "nutrientConcentrationAtTheRootSurface", "umol/cm3");
+    new CumulativeFrom(Name("rootSegmentNutrientUptake"), label, 0, born);
+    Database::broadcast(node);
+    runTo(3);
+    // The soil nodes matched to the node lie within sqrt(0.51 * 3) = 1.24 cm of it, so their
+    // weighted mean of h = -100 - y lies within 1.24 cm of the node's own.
+    EXPECT_NEAR(head->valueAt(born), -100 - at.y, 1.24);
+    for (Time t : {born, 1.5, born + 1, 2.5}) EXPECT_NEAR(conc->valueAt(t), 1, 1e-3) << t;
+}
+
 TEST_F(ZududerTest, MineralisationFollowsTheAgeingDecayOfOrganicCarbon) {
     // Without microbial assimilation the nitrogen released is the decomposed carbon over the C/N
     // ratio, and with the moisture factor 1 (suction 0.33 to 0.85 m) the carbon left is
