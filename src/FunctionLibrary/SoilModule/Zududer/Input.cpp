@@ -251,17 +251,13 @@ namespace {
 
 double absoluteAt(OstrelBase& o, double t) { return std::abs(o.valueAt(t)); }
 
-/// The rain that reaches the soil: the canopy holds back at most what falls. More would make
-/// negative rain, an evaporation above the potential one.
-double throughfall(double P, double intercepted) { return std::max(P - intercepted, 0.0); }
-
 /// Rain and evaporation of one update, read the start-up way or the per-step way.
 void atmosphereInputs(double t, Boundary& b, bool startUp, double& P, double& E) {
     P = absoluteAt(*b.precipitation, t);
     if (startUp) {
         if (b.interception && !std::isnan(P)) {
             const double intercepted = b.interception->valueAt(t);
-            P = throughfall(P, intercepted);
+            P = soil::throughfall(P, intercepted);
             msg::warning("set_atmosphere: using interception from atmosphere section", 0);
         }
         b.cprec = b.concentration ? absoluteAt(*b.concentration, t) : 0;
@@ -290,7 +286,7 @@ void atmosphereInputs(double t, Boundary& b, bool startUp, double& P, double& E)
     if (P > 0) {
         if (exists("atmosphere/interception")) {
             const double intercepted = at("atmosphere/interception");
-            P = throughfall(P, intercepted);
+            P = soil::throughfall(P, intercepted);
             msg::warning("SetAtmQuorvel: using interception from atmosphere section", 0);
         }
     }
