@@ -234,6 +234,8 @@ void Zududer::fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
                        const std::vector<double>& volume, std::vector<double>& sink) {
     if (t0 >= t1) return;
     updateLists(t0);
+    // Nodes heard of since the step's start get their first entries from the state it wrote.
+    if (layer_) seedNewNodes(t0, layer_->solute.conc, layer_->water.w.hOld, layer_->water.w.thOld);
     const std::size_t count = this->sink().nodeCount();
     std::fill(sink.begin(), sink.begin() + static_cast<long>(count), 0.0);
     double sum = 0;
@@ -308,27 +310,32 @@ void seed(OstrelTable<double>* table, double value) {
 
 }  // namespace
 
+void Zududer::seedNewNodes(Time t, const std::vector<double>& conc, const std::vector<double>& head,
+                           const std::vector<double>& theta) {
+    for (RootNode& node : nodes_) {
+        if (node.seeded) continue;
+        // A node made ahead of the soil, as the roots grow when others ask for them, is seeded
+        // with the soil's state now where it will be born: the uptake asked for before the soil
+        // gets there reads the soil, not start-up values.
+        const Time at = node.waterUptake->evaluateTime(t) ? t : node.waterUptake->getStartTime();
+        double c = 0, h = 0, w = 0;
+        rootSurfaceValues(node, at, conc, head, theta, c, h, w);
+        seed(node.concentration, c);
+        seed(node.head, h);
+        seed(node.theta, w);
+        node.seeded = true;
+    }
+}
+
 void Zududer::pushRootSurfaceValues(double t, const std::vector<double>& conc,
                                     const std::vector<double>& head,
                                     const std::vector<double>& theta) {
     updateLists(t);
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        RootNode& node = nodes_[i];
-        const bool alive = node.waterUptake->evaluateTime(t);
-        if (!alive && node.seeded) continue;
-        // A node made ahead of the soil, as the roots grow when others ask for them, is seeded
-        // with the soil's state now where it will be born: the uptake asked for before the soil
-        // gets there reads the soil, not start-up values.
-        const Time at = alive ? t : node.waterUptake->getStartTime();
+    seedNewNodes(t, conc, head, theta);
+    for (RootNode& node : nodes_) {
+        if (!node.waterUptake->evaluateTime(t)) continue;
         double c = 0, h = 0, w = 0;
-        rootSurfaceValues(node, at, conc, head, theta, c, h, w);
-        if (!node.seeded) {
-            seed(node.concentration, c);
-            seed(node.head, h);
-            seed(node.theta, w);
-            node.seeded = true;
-        }
-        if (!alive) continue;
+        rootSurfaceValues(node, t, conc, head, theta, c, h, w);
         if (node.concentration) node.concentration->set(t, c);
         if (node.head) node.head->set(t, h);
         if (node.theta) node.theta->set(t, w);

@@ -156,6 +156,10 @@ private:
     void rootSurfaceValues(const RootNode& node, Time t, const std::vector<double>& conc,
                            const std::vector<double>& head, const std::vector<double>& theta,
                            double& c, double& h, double& w);
+    /// Gives every node that the soil has not seeded yet its tables' first entries: the soil's
+    /// state at its birth (or now, for a node born already), in place of what they started with.
+    void seedNewNodes(Time t, const std::vector<double>& conc, const std::vector<double>& head,
+                      const std::vector<double>& theta);
     /// The stored match of a node, or for a tip its match now.
     void match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
                std::vector<double>& weights, double& sum);
