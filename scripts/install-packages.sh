@@ -7,7 +7,8 @@ wanted=
 for job in "$@"; do
     case $job in
         build) wanted="$wanted g++ cmake ninja-build" ;;
-        test) wanted="$wanted libgtest-dev libgmock-dev python3-vtk9 python3-numpy" ;;
+        # The tests run the scripts of scripts/ too, and the GNU parallel example of the docs.
+        test) wanted="$wanted libgtest-dev libgmock-dev python3-vtk9 python3-numpy python3-matplotlib parallel" ;;
         bench) wanted="$wanted libbenchmark-dev libeigen3-dev libxml2-utils" ;;
         format) wanted="$wanted clang-format-14" ;;
         fuzz) wanted="$wanted clang-14 libclang-rt-14-dev" ;;

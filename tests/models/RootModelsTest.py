@@ -135,6 +135,7 @@ class StraightRoots(unittest.TestCase):
                                        msg=f"{name} at day {t}")
 
     def test_laterals_emerge_one_per_centimetre_at_their_times_and_angle(self):
+        # The laterals are made by the generator rootBranches on the branch container.
         primary = child(self.tree, "plant", "plantPosition", "primaryRoot")
         container = child(primary, "branches", "lateral")
         laterals = [c for c in container if (c.get("name") or "").startswith("lateral-")]

@@ -119,6 +119,7 @@ TEST_F(PlantingTest, ASeedlingAsksThePrimaryRootsBranchListAtItsOwnStartNotAtPla
               nullptr);
 }
 
+// tillerFormation adds the tillers; on each, tillerDevelopment forms its nodal roots.
 TEST_F(PlantingTest, TillersFormOnARingAtTheSurfaceAndEachFormsItsNodalRoots) {
     OstrelBase* shoot = section("shoot");
     number(shoot, "timeDelayBetweenTillers", 3, "day");
