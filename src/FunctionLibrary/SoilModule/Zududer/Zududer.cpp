@@ -312,8 +312,9 @@ void seed(OstrelTable<double>* table, double value) {
 
 void Zududer::seedNewNodes(Time t, const std::vector<double>& conc, const std::vector<double>& head,
                            const std::vector<double>& theta) {
-    for (RootNode& node : nodes_) {
-        if (node.seeded) continue;
+    // Nodes are seeded in the order they were registered: those before seeded_ have been.
+    for (; seeded_ < nodes_.size(); ++seeded_) {
+        RootNode& node = nodes_[seeded_];
         // A node made ahead of the soil, as the roots grow when others ask for them, is seeded
         // with the soil's state now where it will be born: the uptake asked for before the soil
         // gets there reads the soil, not start-up values.
@@ -323,7 +324,6 @@ void Zududer::seedNewNodes(Time t, const std::vector<double>& conc, const std::v
         seed(node.concentration, c);
         seed(node.head, h);
         seed(node.theta, w);
-        node.seeded = true;
     }
 }
 

@@ -137,7 +137,6 @@ private:
         std::vector<long> indexes;    // {-1} unmatched, {-2} a tip
         std::vector<double> weights;  // for a tip: its root's position
         Booking water, nutrient;
-        bool seeded = false;  // the soil has given the tables their first entries
     };
     void initializeRoutineLayer();
     void registerNode(OstrelBase& node, Time t);
@@ -169,6 +168,7 @@ private:
     SparseSymmetricMatrix SSM_;
     std::vector<OstrelBase*> queue_;
     std::vector<RootNode> nodes_;
+    std::size_t seeded_ = 0;  // nodes whose tables the soil has given their first entries
     std::string nutrient_;
     OstrelTable<double>* d90_ = nullptr;
     OstrelTable<double>* nonRooted_ = nullptr;
