@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "engine/OstrelBase.h"
@@ -73,9 +74,36 @@ soil::GridLayout layoutOf(OstrelBase& any) {
     return g;
 }
 
+/// The split of a cell, or a message when its tetrahedra carry no shape of either code.
+void requireSplit(const soil::SoilGrid& grid, std::size_t cell) {
+    if (grid.tetraShape[5 * cell] >= grid.shapes.size()) msg::error("Mesh: elemCode not set!");
+}
+
 }  // namespace
 
+void Mesh::checkCells(const soil::SoilGrid& grid) {
+    for (std::size_t e = 0; e < grid.numCells; ++e) {
+        requireSplit(grid, e);
+        for (std::size_t s = 0; s < 5; ++s) {
+            const auto& p = grid.tetraNodes[5 * e + s];
+            // a, b, c: the edges from the first corner; det = c . (a x b).
+            const auto edge = [&](int corner, const std::vector<double>& axis) {
+                return axis[p[static_cast<std::size_t>(corner)]] - axis[p[0]];
+            };
+            const double ax = edge(1, grid.x), ay = edge(1, grid.y), az = edge(1, grid.z);
+            const double bx = edge(2, grid.x), by = edge(2, grid.y), bz = edge(2, grid.z);
+            const double cx = edge(3, grid.x), cy = edge(3, grid.y), cz = edge(3, grid.z);
+            const double det =
+                cx * (ay * bz - by * az) + cy * (az * bx - bz * ax) + (ax * by - bx * ay) * cz;
+            if (!(det > 0))
+                msg::error("Mesh: Wrong orientation of nodes of element: " + std::to_string(e) +
+                           ", subelement: " + std::to_string(s) + "! Determinant <= 0 !!!");
+        }
+    }
+}
+
 Mesh::Mesh(OstrelBase& any) : grid(layoutOf(any)) {
+    checkCells(grid);
     const auto& g = grid.layout;
     potmask.assign(grid.numNodes, -1);
     if (soil::optional(any, "environment/dimensions/roundPot")) {
@@ -124,6 +152,7 @@ void forEachNeighbour(const soil::SoilGrid& grid, Enter&& enter) {
 void Mesh::calc_elem_corners(std::size_t s, std::size_t cell, std::size_t& i, std::size_t& j,
                              std::size_t& k, std::size_t& l, double& wi, double& wj, double& wk,
                              double& wl, double& fraction) const {
+    requireSplit(grid, cell);
     const std::size_t t = grid.tetraOf(cell, s);
     const auto& nodes = grid.tetraNodes[t];
     const auto& shape = grid.shape(t);

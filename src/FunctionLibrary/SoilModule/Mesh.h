@@ -24,6 +24,11 @@ public:
     std::vector<int> Kode;
     std::array<double, 4> SWidth{};
 
+    /// Stops the run at the first cell whose split has not been set ("Mesh: elemCode not set!")
+    /// or whose tetrahedron lists its corners in a negative turn (a determinant of 0 or less).
+    /// A grid of positive spacings never fails; the constructor checks it all the same.
+    static void checkCells(const soil::SoilGrid& grid);
+
     /// Corners (node numbers), corner weights and volume fraction of tetrahedron s (0 to 4; a
     /// larger s gives 4) of a cell.
     void calc_elem_corners(std::size_t s, std::size_t cell, std::size_t& i, std::size_t& j,

@@ -265,7 +265,7 @@ void Watflow::set_atmosphere(double t) {
     double P = std::abs(precipitation_.valueAt(t));
     if (interception_) {
         const double intercepted = interception_->valueAt(t);
-        P -= intercepted;
+        P = soil::throughfall(P, intercepted);
         msg::warning("set_atmosphere: using interception from atmosphere section", 0);
     }
     // Read every update, so that later rain brings its own concentration.

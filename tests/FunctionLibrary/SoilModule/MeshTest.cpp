@@ -106,6 +106,27 @@ TEST_F(MeshTest, CornersAndShapeCoefficientsOfATetrahedron) {
     }
 }
 
+// Neither fault arises from a box the constructor accepts; each is checked on a grid made
+// without it: layers that rise instead of descend turn every tetrahedron over, and a cell
+// without a shape of either split has no code.
+TEST_F(MeshTest, ACellWithoutSplitOrTurnedOverIsARunEndingError) {
+    soil::GridLayout rising;
+    rising.dz = -1;
+    EXPECT_ERROR(Mesh::checkCells(soil::SoilGrid(rising)),
+                 "Mesh: Wrong orientation of nodes of element: 0, subelement: 0! Determinant <= 0 "
+                 "!!!");
+    Mesh m = mesh();
+    Mesh::checkCells(m.grid);                                          // a valid grid passes
+    for (std::size_t t = 5; t < 10; ++t) m.grid.tetraShape[t] = 0xff;  // cell 1 loses its split
+    EXPECT_ERROR(Mesh::checkCells(m.grid), "Mesh: elemCode not set!");
+    std::size_t i, j, k, l;
+    double wi, wj, wk, wl, fraction;
+    EXPECT_ERROR(m.calc_elem_corners(0, 1, i, j, k, l, wi, wj, wk, wl, fraction),
+                 "Mesh: elemCode not set!");
+    m.calc_elem_corners(0, 0, i, j, k, l, wi, wj, wk, wl, fraction);  // cell 0 still has its own
+    EXPECT_EQ(fraction, 1.0 / 6.0);
+}
+
 TEST_F(MeshTest, MatchNodesWeighsTheNearNodes) {
     const Mesh m = mesh();
     std::vector<long> nodes;

@@ -62,6 +62,7 @@ struct Column {
     double concentration = 1;       // umol/ml, initial
     bool uniformHead = false;       // the head is headLevel everywhere
     double rainConcentration = -1;  // umol/ml; none when negative
+    double interception = -1;       // cm/day the canopy could hold; none when negative
 };
 
 class Vuzi3zTest : public TreeTest {
@@ -84,9 +85,12 @@ protected:
         auto* atmosphere = plain(env, "atmosphere");
         new Rain(atmosphere, c.rain, c.stormEnd, 0);
         number("evaporation", atmosphere, 0, "cm/day");
-        if (c.rainConcentration >= 0)
-            number("concentrationInPrecipitation", plain(origin(), "atmosphere"),
-                   c.rainConcentration, "umol/ml");
+        if (c.rainConcentration >= 0 || c.interception >= 0) {
+            auto* top = plain(origin(), "atmosphere");
+            if (c.rainConcentration >= 0)
+                number("concentrationInPrecipitation", top, c.rainConcentration, "umol/ml");
+            if (c.interception >= 0) number("interception", top, c.interception, "cm/day");
+        }
         auto* soilParameters = plain(env, "soil");
         auto* water = plain(soilParameters, "water");
         number("residualWaterContent", water, 0.05, "100%");
@@ -168,6 +172,23 @@ TEST_F(Vuzi3zTest, DryColumnBalancesItsWater) {
     EXPECT_LT(std::abs(lastValue(balance, "WatBalT [L3]  ")), 1e-3);
     const std::string pvd = file("fem.pvd");
     EXPECT_NE(pvd.find("</VTKFile>"), std::string::npos);  // well-formed while the run goes on
+}
+
+TEST_F(Vuzi3zTest, ACanopyWithoutRainTakesNoWaterFromTheSoil) {
+    // No rain and no evaporation under a canopy that could hold 0.05 cm/day: no water crosses
+    // the surface. A tiny conductivity keeps the bottom from draining, so the column's water
+    // stays what it was: the bottom lets less than 1e-4 cm3 a day through, where 0.05 cm/day
+    // over the 9 cm2 of surface would take 0.45 cm3 a day.
+    Column c;
+    c.headLevel = -100;
+    c.uniformHead = true;
+    c.Ks = 1e-6;
+    c.interception = 0.05;
+    build(c);
+    steps(40);
+    const std::vector<double> water = values(file("Balance.out"), "Water   [L3]   ");
+    ASSERT_GE(water.size(), 2u);
+    EXPECT_NEAR(water.back(), water.front(), 1e-3);
 }
 
 /// Mualem-van Genuchten conductivity of the column's soil, written out here: Ks Se^0.5

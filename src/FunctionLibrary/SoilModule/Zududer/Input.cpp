@@ -257,7 +257,7 @@ void atmosphereInputs(double t, Boundary& b, bool startUp, double& P, double& E)
     if (startUp) {
         if (b.interception && !std::isnan(P)) {
             const double intercepted = b.interception->valueAt(t);
-            P -= intercepted;
+            P = soil::throughfall(P, intercepted);
             msg::warning("set_atmosphere: using interception from atmosphere section", 0);
         }
         b.cprec = b.concentration ? absoluteAt(*b.concentration, t) : 0;
@@ -286,13 +286,11 @@ void atmosphereInputs(double t, Boundary& b, bool startUp, double& P, double& E)
     if (P > 0) {
         if (exists("atmosphere/interception")) {
             const double intercepted = at("atmosphere/interception");
-            P -= intercepted;
+            P = soil::throughfall(P, intercepted);
             msg::warning("SetAtmQuorvel: using interception from atmosphere section", 0);
         }
     }
-    b.cprec = exists("environment/atmosphere/concentrationInPrecipitation")
-                  ? std::abs(at("environment/atmosphere/concentrationInPrecipitation"))
-                  : 0;
+    b.cprec = b.concentration ? absoluteAt(*b.concentration, t) : 0;
     if (exists("atmosphere/potentialEvaporation")) {
         msg::warning("SetAtmQuorvel: using potentialEvaporation from atmosphere section", 0);
         E = std::abs(at("atmosphere/potentialEvaporation"));
@@ -309,6 +307,11 @@ void atmosphereInputs(double t, Boundary& b, bool startUp, double& P, double& E)
 void set_atmosphere(double t, const Grid& g, Water& water, Boundary& b, bool startUp) {
     double P = 0, E = 0;
     atmosphereInputs(t, b, startUp, P, E);
+    if (!b.concentration && P > 0)
+        msg::warning(
+            "Zududer: rain falls, but neither atmosphere nor environment/atmosphere holds a "
+            "concentrationInPrecipitation: the rain brings no solute",
+            0);
     if (!std::isfinite(P) || !std::isfinite(E))
         msg::error("Zududer::set_atmosphere: precipitation or evaporation is not a number at t=" +
                    freeNumber(t));

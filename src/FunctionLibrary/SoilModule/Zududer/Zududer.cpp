@@ -104,7 +104,11 @@ void Zududer::initializeRoutineLayer() {
     b.depth = optional(any, "/environment/soil/water/depthOfTheta");
     b.precipitation = &required(any, "/environment/atmosphere/precipitation", "cm/day");
     b.interception = optional(any, "/atmosphere/interception", "cm/day");
+    // One object serves the start-up and every step; a model may give it in either section.
     b.concentration = optional(any, "/atmosphere/concentrationInPrecipitation", "umol/ml");
+    if (!b.concentration)
+        b.concentration =
+            optional(any, "/environment/atmosphere/concentrationInPrecipitation", "umol/ml");
     b.potentialEvaporation = optional(any, "/atmosphere/potentialEvaporation", "cm/day");
     b.evaporation = optional(any, "/atmosphere/evaporation", "cm/day");
     b.environmentEvaporation = optional(any, "/environment/atmosphere/evaporation", "cm/day");
@@ -237,6 +241,8 @@ void Zududer::fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
                        const std::vector<double>& volume, std::vector<double>& sink) {
     if (t0 >= t1) return;
     updateLists(t0);
+    // Nodes heard of since the step's start get their first entries from the state it wrote.
+    if (layer_) seedNewNodes(t0, layer_->solute.conc, layer_->water.w.hOld, layer_->water.w.thOld);
     const std::size_t count = this->sink().nodeCount();
     std::fill(sink.begin(), sink.begin() + static_cast<long>(count), 0.0);
     double sum = 0;
@@ -270,35 +276,73 @@ void Zududer::fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
     for (std::size_t n = 0; n < count; ++n) sink[n] /= volume[n];
 }
 
+void Zududer::rootSurfaceValues(const RootNode& node, Time t, const std::vector<double>& conc,
+                                const std::vector<double>& head, const std::vector<double>& theta,
+                                double& c, double& h, double& w) {
+    double sum = 0;
+    match(node, t, *node.waterUptake->getParent(), indexes_, weights_, sum);
+    c = 0;
+    h = -1e8;
+    w = 0;
+    if (indexes_[0] == -1) return;
+    if (indexes_.size() == 1) {
+        const auto n = static_cast<std::size_t>(indexes_[0]);
+        c = conc[n];
+        h = head[n];
+        w = theta[n];
+        return;
+    }
+    c = h = w = 0;
+    for (std::size_t k = 0; k < indexes_.size(); ++k) {
+        const auto n = static_cast<std::size_t>(indexes_[k]);
+        c += conc[n] * weights_[k];
+        h += head[n] * weights_[k];
+        w += theta[n] * weights_[k];
+    }
+    c /= sum;
+    h /= sum;
+    w /= sum;
+}
+
+namespace {
+
+/// The soil's first entry for a table: what the table started with (the entries a new node's
+/// tables are given from its neighbour or as defaults, or rows of the model file) gives way to
+/// the soil's state, from the node's birth on.
+void seed(OstrelTable<double>* table, double value) {
+    if (!table) return;
+    table->clearRows();
+    table->set(table->getStartTime(), value);
+}
+
+}  // namespace
+
+void Zududer::seedNewNodes(Time t, const std::vector<double>& conc, const std::vector<double>& head,
+                           const std::vector<double>& theta) {
+    // Nodes are seeded in the order they were registered: those before seeded_ have been.
+    for (; seeded_ < nodes_.size(); ++seeded_) {
+        RootNode& node = nodes_[seeded_];
+        // A node made ahead of the soil, as the roots grow when others ask for them, is seeded
+        // with the soil's state now where it will be born: the uptake asked for before the soil
+        // gets there reads the soil, not start-up values.
+        const Time at = node.waterUptake->evaluateTime(t) ? t : node.waterUptake->getStartTime();
+        double c = 0, h = 0, w = 0;
+        rootSurfaceValues(node, at, conc, head, theta, c, h, w);
+        seed(node.concentration, c);
+        seed(node.head, h);
+        seed(node.theta, w);
+    }
+}
+
 void Zududer::pushRootSurfaceValues(double t, const std::vector<double>& conc,
                                     const std::vector<double>& head,
                                     const std::vector<double>& theta) {
     updateLists(t);
-    double sum = 0;
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        RootNode& node = nodes_[i];
+    seedNewNodes(t, conc, head, theta);
+    for (RootNode& node : nodes_) {
         if (!node.waterUptake->evaluateTime(t)) continue;
-        match(node, t, *node.waterUptake->getParent(), indexes_, weights_, sum);
-        double c = 0, h = -1e8, w = 0;
-        if (indexes_[0] != -1) {
-            if (indexes_.size() == 1) {
-                const auto n = static_cast<std::size_t>(indexes_[0]);
-                c = conc[n];
-                h = head[n];
-                w = theta[n];
-            } else {
-                c = h = w = 0;
-                for (std::size_t k = 0; k < indexes_.size(); ++k) {
-                    const auto n = static_cast<std::size_t>(indexes_[k]);
-                    c += conc[n] * weights_[k];
-                    h += head[n] * weights_[k];
-                    w += theta[n] * weights_[k];
-                }
-                c /= sum;
-                h /= sum;
-                w /= sum;
-            }
-        }
+        double c = 0, h = 0, w = 0;
+        rootSurfaceValues(node, t, conc, head, theta, c, h, w);
         if (node.concentration) node.concentration->set(t, c);
         if (node.head) node.head->set(t, h);
         if (node.theta) node.theta->set(t, w);

@@ -153,6 +153,15 @@ private:
     /// where that is given; another kind is the error `wrongKind`.
     static OstrelTable<double>* timeTable(OstrelBase& parent, const char* name, const char* missing,
                                           const char* wrongKind);
+    /// The soil's values at a node: the mean of its soil nodes' by the match weights; c 0,
+    /// h -1e8 cm and w 0 for a node matched to nothing.
+    void rootSurfaceValues(const RootNode& node, Time t, const std::vector<double>& conc,
+                           const std::vector<double>& head, const std::vector<double>& theta,
+                           double& c, double& h, double& w);
+    /// Gives every node that the soil has not seeded yet its tables' first entries: the soil's
+    /// state at its birth (or now, for a node born already), in place of what they started with.
+    void seedNewNodes(Time t, const std::vector<double>& conc, const std::vector<double>& head,
+                      const std::vector<double>& theta);
     /// The stored match of a node, or for a tip its match now.
     void match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
                std::vector<double>& weights, double& sum);
@@ -162,6 +171,7 @@ private:
     SparseSymmetricMatrix SSM_;
     std::vector<OstrelBase*> queue_;
     std::vector<RootNode> nodes_;
+    std::size_t seeded_ = 0;  // nodes whose tables the soil has given their first entries
     std::string nutrient_;
     OstrelTable<double>* d90_ = nullptr;
     OstrelTable<double>* nonRooted_ = nullptr;

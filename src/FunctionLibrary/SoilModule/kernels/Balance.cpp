@@ -13,7 +13,7 @@ void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& o
     for (std::size_t t = 0; t < grid.numTetra(); ++t) {
         const auto& p = grid.tetraNodes[t];
         const TetraShape& s = grid.shape(t);
-        double thN = 0, thO = 0, h = 0, dissolved = 0, total = 0;
+        double thN = 0, thO = 0, h = 0, dissolved = 0, total = 0, weighted = 0;
         bool sinkFree = true;
         for (int m = 0; m < 4; ++m) {
             const std::size_t n = p[m];
@@ -22,6 +22,7 @@ void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& o
             thO += w * in.thOld[n];
             h += s.weight[m] * in.hNew[n];
             dissolved += w * in.conc[n] * in.thNew[n];
+            weighted += s.weight[m] * in.conc[n] * in.thNew[n];
             total += w * in.conc[n] * (in.thNew[n] + in.rho[n] * in.Kd[n]);
             if (in.sink[n] != 0) sinkFree = false;
         }
@@ -37,8 +38,8 @@ void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& o
         out.cellSolute[cell] += V * total;
         if (sinkFree) {
             out.sinkFreeCount += 1;
-            out.sinkFreeAmount += V * dissolved;
-            out.leaching += V * dissolved * (top - grid.z[p[0]]);
+            out.sinkFreeAmount += V * weighted;
+            out.leaching += V * weighted * (top - grid.z[p[0]]);
         }
     }
 }

@@ -29,7 +29,9 @@ struct ContentInputs {
 /// Contents at one time. The amounts (water, inflow, solute, the cell sums and the sink-free
 /// amounts) give each corner of a tetrahedron a quarter: the exact integral of the linear field,
 /// and what the water and solute solvers store at a node (its lumped quarter volume), so that a
-/// balance closes on what the solvers conserve. The mean head keeps the table's weights.
+/// balance closes on what the solvers conserve. The mean head and the solute of the tetrahedra
+/// without a root sink (and its leaching risk) keep the grid's corner weights: they are
+/// indicators of where the solute lies, not balances.
 void soilContents(const SoilGrid& grid, const ContentInputs& in, SoilContents& out);
 
 /// Depth at which the running sum of cell solute from the top reaches 90 % of the total: z of

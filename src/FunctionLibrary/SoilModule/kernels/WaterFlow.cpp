@@ -1,5 +1,6 @@
 #include "FunctionLibrary/SoilModule/kernels/WaterFlow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -81,6 +82,8 @@ bool picardConverged(const WaterState& w, double tolTheta, double tolHead) {
     }
     return true;
 }
+
+double throughfall(double rain, double intercepted) { return std::max(rain - intercepted, 0.0); }
 
 double surfaceFlux(double rain, double evaporation, double scaling, double width) {
     double taken = scaling * evaporation;

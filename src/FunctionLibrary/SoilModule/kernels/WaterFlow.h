@@ -70,6 +70,11 @@ void finishWaterSystem(WaterState& w, const std::vector<double>& lumpedVolume,
 /// Picard convergence: by water content where both iterates are below saturation, else by head.
 bool picardConverged(const WaterState& w, double tolTheta, double tolHead);
 
+/// The rain that reaches the soil under a canopy that intercepts `intercepted` (cm/day): the
+/// canopy holds back at most what falls, so no rain is ever negative (which would evaporate
+/// more than the potential rate).
+double throughfall(double rain, double intercepted);
+
 /// Evaporation actually taken from a surface node, and its flux (cm3/day): rain above the
 /// potential evaporation infiltrates; rain between the reduced and the potential evaporation
 /// gives no flux; otherwise the reduced evaporation less the rain leaves.

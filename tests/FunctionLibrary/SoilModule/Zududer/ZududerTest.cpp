@@ -254,6 +254,40 @@ TEST_F(ZududerTest, ANodeRegisteredAfterItsBirthGivesTheSoilAllItTook) {
     EXPECT_NEAR(l->solute.cumchr, 0.01 * 2, 1e-6);
 }
 
+TEST_F(ZududerTest, ANodeReadsTheSoilFromItsBirthOn) {
+    // The first node of a root, born at day 1.05 after the soil has passed day 1, with its
+    // root-surface tables; they start empty and are filled as the plant model fills them. Its
+    // tables are read only after the soil is at day 3. The column holds h = -100 - y (a tiny
+    // conductivity keeps it there) and 1 umol/ml everywhere, so the soil at the node has -95.8 cm
+    // and 1 umol/ml from its birth on: neither the head of a root's first node before the soil
+    // has written (-10000 cm) nor the concentration 0 that a first node's table starts with a
+    // day after its birth.
+    Column c;
+    c.Ks = 1e-6;
+    build(c);
+    runTo(1);
+    const Coordinate at(0.3, -4.2, 0.1, false);
+    const Time born = 1.05;
+    auto* nodes = plain(plain(origin(), "root"), "dataPoints");
+    auto* node = new Anchor(Name("dataPoint00000"), nodes, at);
+    const auto table = [&](OstrelBase* parent, const char* name, const char* unit) {
+        return new OstrelTable<double>(Name(name), parent, "getValuesFromSoilModel", Unit(unit),
+                                       born, 0, "time", Unit("day"));
+    };
+    auto* head = table(node, "hydraulicHeadAtRootSurface", "cm");
+    table(node, "volumetricWaterContentAtTheRootSurface", "cm3/cm3");
+    new CumulativeFrom(Name("rootSegmentWaterUptake"), node, 0, born);
+    auto* label = plain(node, "nitrate");
+    auto* conc = table(label, "nutrientConcentrationAtTheRootSurface", "umol/cm3");
+    new CumulativeFrom(Name("rootSegmentNutrientUptake"), label, 0, born);
+    Database::broadcast(node);
+    runTo(3);
+    // The soil nodes matched to the node lie within sqrt(0.51 * 3) = 1.24 cm of it, so their
+    // weighted mean of h = -100 - y lies within 1.24 cm of the node's own.
+    EXPECT_NEAR(head->valueAt(born), -100 - at.y, 1.24);
+    for (Time t : {born, 1.5, born + 1, 2.5}) EXPECT_NEAR(conc->valueAt(t), 1, 1e-3) << t;
+}
+
 TEST_F(ZududerTest, MineralisationFollowsTheAgeingDecayOfOrganicCarbon) {
     // Without microbial assimilation the nitrogen released is the decomposed carbon over the C/N
     // ratio, and with the moisture factor 1 (suction 0.33 to 0.85 m) the carbon left is
@@ -366,6 +400,40 @@ TEST_F(ZududerTest, SoluteFrontFollowsTheAdvectionDispersionClosedForm) {
     EXPECT_GT(compared, 100);
     EXPECT_LT(worst, 0.02);
 }
+
+// Rain of 0.5 cm/day carrying 1 umol/ml, the concentration given below the top-level
+// "atmosphere", below "environment/atmosphere", or nowhere: from either section the rain brings
+// 0.5 umol per cm2 and day through the surface, from the first step on; without it nothing, and
+// the model is told so.
+class ZududerRainSolute : public ZududerTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ZududerRainSolute, ComesFromEitherSection) {
+    const std::string section = GetParam();
+    Column c;
+    c.rain = 0.5;
+    c.concentration = 0;
+    build(c);
+    if (section == "atmosphere")
+        number(plain(origin(), "atmosphere"), "concentrationInPrecipitation", 1, "umol/ml");
+    if (section == "environment")
+        number(origin()
+                   ->getChildren()
+                   .existing(Name("environment"))
+                   ->getChildren()
+                   .existing(Name("atmosphere")),
+               "concentrationInPrecipitation", 1, "umol/ml");
+    runTo(1);
+    const auto* l = model().layer();
+    const double expected = section.empty() ? 0 : 0.5 * l->grid.mesh.area * model().soilTime();
+    EXPECT_NEAR(-l->balance.chemS[3], expected, 1e-6 * l->grid.mesh.area);
+    const char* told =
+        "Zududer: rain falls, but neither atmosphere nor environment/atmosphere holds a "
+        "concentrationInPrecipitation: the rain brings no solute";
+    EXPECT_EQ(msg::getWarnings().count(told) > 0, section.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, ZududerRainSolute,
+                         testing::Values("atmosphere", "environment", ""));
 
 TEST_F(ZududerTest, TheBandedSoluteStepSolvesTheSameSystem) {
     // A root takes nitrate at one place, so the profile is no longer uniform; then one step by
@@ -673,6 +741,31 @@ TEST_F(ZududerTest, EvaporationFollowsTheScaledPotentialRate) {
     // Outflow at the surface counts positive, as the surface flux rTop = E - P does.
     EXPECT_NEAR(model().layer()->balance.cumq[3], expected, 0.01 * expected);
 }
+
+// The column above, losing 0.05 cm/day, under a canopy that could hold 0.089 cm/day: with no
+// rain, or less rain than that, nothing reaches the soil, and it evaporates as it would without
+// rain and canopy, at start-up as in every step.
+class ZududerUnderACanopy : public ZududerTest, public testing::WithParamInterface<double> {};
+
+TEST_P(ZududerUnderACanopy, HoldsBackNoMoreRainThanFalls) {
+    Column c;
+    c.evaporation = 0.05;
+    c.rain = GetParam();
+    build(c);
+    number(plain(origin(), "atmosphere"), "interception", 0.089, "cm/day");
+    const double theta = 0.05 + 0.35 / std::sqrt(2.0);
+    const double ramp = 0.5 - 0.5 * std::cos(M_PI * (theta - 0.085) / (0.36 - 0.085));
+    runTo(0);  // the start-up boundary alone
+    const auto& m = model().layer()->grid.mesh;
+    double outflow = 0;  // cm3/day
+    for (std::size_t n = 0; n < m.nodesPerLayer; ++n) outflow -= model().layer()->water.w.Q[n];
+    EXPECT_NEAR(outflow, m.area * ramp * ramp * 0.05, 1e-3 * m.area * 0.05);
+    runTo(0.05);
+    const double expected = m.area * ramp * ramp * 0.05 * model().soilTime();
+    EXPECT_NEAR(model().layer()->balance.cumq[3], expected, 0.01 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoRainOrLittle, ZududerUnderACanopy, testing::Values(0.0, 0.01));
 
 TEST_F(ZududerTest, PondedSurfaceTakesOnlyWhatTheSoilConducts) {
     // 50 cm/day of rain on soil with Ks 1 cm/day: the surface ponds at h = 0 and the column
