@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/PositionIndex.h"
@@ -13,6 +14,7 @@ namespace ostrel {
 
 class OstrelBase;
 class OstrelTimeDriven;
+class OstrelDynamic;
 
 /// What the object tree shares across the process. resetProcessState() starts it afresh; do that
 /// only when no tree is left.
@@ -42,6 +44,8 @@ struct FrameworkState {
     PositionIndex positions;
     /// Objects that hear of every new root node and point, in the order they asked.
     std::vector<OstrelBase*> hooks;
+    /// The multipliers of the few model-function objects that have one.
+    std::unordered_map<const OstrelDynamic*, OstrelBase*> multipliers;
 };
 
 FrameworkState& framework();
