@@ -268,7 +268,9 @@ private:
 
     /// Whether "includedRootClasses", when given, lists the root's class.
     bool includesOwnClass() {
-        OstrelBase* const included = owner_->getChildren().existing(includedRootClasses);
+        // Asked of every root's totals, which mostly have no children: no empty list made.
+        const Database* const own = owner_->hasChildren();
+        OstrelBase* const included = own ? own->existing(includedRootClasses) : nullptr;
         if (!included) return true;
         std::string list;
         included->get(list);
