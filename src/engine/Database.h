@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +90,11 @@ public:
     std::string getObjectGeneratorName() const;
     /// Whether a generator is set: without one, a lookup at any time does nothing but search.
     bool hasGenerator() const { return generator_ != nullptr; }
+    /// Whether a generator may sit here or below: false when there is none here and no child
+    /// has a children list.
+    bool mayGenerate() const { return generator_ || listsBelow_ > 0; }
+    /// Called by a child when its children list is made.
+    void childMadeList(const OstrelBase* child);
     /// The generator's work is done: it goes at its next call.
     void stopUpdatefunction();
     /// Lets every generator below the owner catch up to t, except below templates.
@@ -131,7 +137,13 @@ private:
     std::vector<OstrelBase*> children_;  // sorted by name; see OstrelBase on ownership
     std::unique_ptr<ObjectGenerator> generator_;
     OstrelBase* owner_;
-    mutable std::size_t hint_ = 0;  // where the last lookup ended, for walks in name order
+    std::size_t remember(std::size_t i) const {
+        hint_ = static_cast<std::uint32_t>(i);
+        return i;
+    }
+
+    mutable std::uint32_t hint_ = 0;  // where the last lookup ended, for walks in name order
+    std::uint32_t listsBelow_ = 0;    // how many of the children have children lists
 };
 
 }  // namespace ostrel

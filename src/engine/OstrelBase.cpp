@@ -268,7 +268,10 @@ void OstrelBase::changeParent(OstrelBase* parent) {
 }
 
 Database& OstrelBase::getChildren() {
-    if (!children_) children_ = std::make_unique<Database>(this);
+    if (!children_) {
+        children_ = std::make_unique<Database>(this);
+        if (parent_ && parent_->children_) parent_->children_->childMadeList(this);
+    }
     return *children_;
 }
 
