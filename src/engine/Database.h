@@ -69,6 +69,8 @@ public:
     OstrelBase* getLatest() const;
     /// Whether no child is alive at t (false for a negative t when there are children).
     bool empty(Time t, bool update);
+    /// Lets the generator catch up to t, as any lookup at t would first.
+    void catchUp(Time t) { update(t); }
 
     // Paths: "/a/b" from the root, "../b" or "b/c" from the owner; null when ".." climbs above
     // the root. The get forms fail on a missing object, the existing forms answer null.

@@ -26,8 +26,9 @@ public:
     /// Lets the list's object generator catch up to t, as a walk of the children alive at t
     /// would, and enters the children it has not seen yet.
     void refresh(Time t) {
-        Database& list = owner_->getChildren();
-        list.empty(t, true);
+        if (!list_) list_ = &owner_->getChildren();
+        Database& list = *list_;
+        list.catchUp(t);
         if (list.size() == entries_.size()) return;
         const std::size_t keep = entries_.size();
         if (keep > 0 && (keep > list.size() || list.at(keep - 1) != entries_[keep - 1].child)) {
@@ -60,6 +61,7 @@ private:
     }
 
     OstrelBase* owner_;
+    Database* list_ = nullptr;  // the owner's children, once asked for; they live as long
     std::vector<Entry> entries_;
 };
 

@@ -123,23 +123,15 @@ public:
         const std::size_t count = nodes_.size();
         for (std::size_t i = 0; i < count && i < nodes_.size(); ++i) {
             if (!nodes_[i].child->evaluateTime(t)) continue;
-            if (!nodes_[i].found.object) {
-                OstrelBase& object = place_.get(*nodes_[i].child, segment_);
-                nodes_[i].found = {&object, isVariable(object)};
-            }
-            const Segment segment = nodes_[i].found;
-            total += contribution(*segment.object, segment.variable, t);
+            if (!nodes_[i].found) nodes_[i].found = &place_.get(*nodes_[i].child, segment_);
+            OstrelBase& segment = *nodes_[i].found;
+            total += contribution(segment, place_.rates && isVariable(segment), t);
         }
         total += contribution(tip_, tipIsVariable_, t);
     }
     std::string getName() const override { return "rootTotal"; }
 
 private:
-    struct Segment {
-        OstrelBase* object = nullptr;
-        bool variable = false;
-    };
-
     /// Only a variable has a rate worth adding; other objects add their values.
     double contribution(OstrelBase& object, bool variable, Time t) const {
         return place_.rates && variable ? object.rateAt(t) : object.valueAt(t);
@@ -147,7 +139,7 @@ private:
 
     const TotalPlace place_;
     const Name segment_;
-    KnownChildren<Segment> nodes_;
+    KnownChildren<OstrelBase*> nodes_;  // with the segment object of each, once found
     OstrelBase& tip_;
     const bool tipIsVariable_;
 };
