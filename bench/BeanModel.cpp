@@ -31,6 +31,8 @@ void RootNodeCost(benchmark::State& state) {
     const auto perNodeDay = [](const ModelRun& run) {
         return run.cpuSeconds / double(run.nodes) / days * 1e6;
     };
+    state.counters["roots"] = double(small.roots);
+    state.counters["roots_dense"] = double(dense.roots);
     state.counters["nodes"] = double(small.nodes);
     state.counters["nodes_dense"] = double(dense.nodes);
     state.counters["seconds"] = small.seconds;
