@@ -45,10 +45,7 @@ OstrelBase& rootAt(const OstrelDynamic& owner, unsigned level) {
 /// Where a total sits and what it adds.
 struct TotalPlace {
     explicit TotalPlace(OstrelDynamic& owner)
-        : level(owner.getParent()->getChildren().existing(rootTypeName) ? 1 : 2),
-          root(rootAt(owner, level)),
-          label(owner.getParent()->name()),
-          rates(isVariable(owner)) {}
+        : TotalPlace(owner, owner.getParent()->getChildren().existing(rootTypeName) ? 1 : 2) {}
 
     /// The child of that name of `holder`; at level 2 through its child named by the label.
     OstrelBase& get(OstrelBase& holder, Name name) const {
@@ -67,10 +64,18 @@ struct TotalPlace {
         return rates ? object.rateAt(t) : object.valueAt(t);
     }
 
-    const unsigned level;
+    // The references first, so that the two small fields share a word.
     OstrelBase& root;
     const Name label;
+    const unsigned level;
     const bool rates;
+
+private:
+    TotalPlace(OstrelDynamic& owner, unsigned depth)
+        : root(rootAt(owner, depth)),
+          label(owner.getParent()->name()),
+          level(depth),
+          rates(isVariable(owner)) {}
 };
 
 /// rootX gives rootSegmentX.
@@ -114,8 +119,7 @@ public:
           place_(*owner),
           segment_(segmentName(owner->name(), *owner, "RootTotal")),
           nodes_(place_.root.getChildren().get(dataPoints, anyTime)),
-          tip_(place_.get(place_.root.getChildren().get(growthpoint, anyTime), segment_)),
-          tipIsVariable_(isVariable(tip_)) {}
+          tip_(place_.get(place_.root.getChildren().get(growthpoint, anyTime), segment_)) {}
 
     void calculate(Time t, double& total) override {
         total = 0;
@@ -127,7 +131,7 @@ public:
             OstrelBase& segment = *nodes_[i].found;
             total += contribution(segment, place_.rates && isVariable(segment), t);
         }
-        total += contribution(tip_, tipIsVariable_, t);
+        total += contribution(tip_, place_.rates && isVariable(tip_), t);
     }
     std::string getName() const override { return "rootTotal"; }
 
@@ -141,7 +145,6 @@ private:
     const Name segment_;
     KnownChildren<OstrelBase*> nodes_;  // with the segment object of each, once found
     OstrelBase& tip_;
-    const bool tipIsVariable_;
 };
 
 /// The same total, found by following the chain from the first node to the tip.
