@@ -85,6 +85,8 @@ public:
     void erase(OstrelBase* object);
     /// Copies every child of `source`, and its generator, into this list at time t.
     void insertCopy(Time t, const Database& source);
+    /// Makes room for n children in all, for a caller that knows how many will come.
+    void reserve(std::size_t n) { children_.reserve(n); }
 
     // The object generator.
     /// Replaces the generator by a new one of that registered name; "" leaves none.
