@@ -14,7 +14,6 @@ namespace ostrel {
 
 class OstrelBase;
 class OstrelTimeDriven;
-class OstrelDynamic;
 
 /// What the object tree shares across the process. resetProcessState() starts it afresh; do that
 /// only when no tree is left.
@@ -44,8 +43,8 @@ struct FrameworkState {
     PositionIndex positions;
     /// Objects that hear of every new root node and point, in the order they asked.
     std::vector<OstrelBase*> hooks;
-    /// The multipliers of the few model-function objects that have one.
-    std::unordered_map<const OstrelDynamic*, OstrelBase*> multipliers;
+    /// The multipliers of the few objects (model-function objects, constants) that have one.
+    std::unordered_map<const OstrelBase*, OstrelBase*> multipliers;
 };
 
 FrameworkState& framework();
