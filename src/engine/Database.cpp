@@ -61,6 +61,11 @@ std::size_t Database::find(Name name) const {
 }
 
 void Database::childMadeList(const OstrelBase* child) {
+    // Mostly the child stored last, which most often went last: a root's newest node.
+    if (!children_.empty() && children_.back() == child) {
+        ++listsBelow_;
+        return;
+    }
     const std::size_t i = find(child->name());
     if (i < children_.size() && children_[i] == child) ++listsBelow_;
 }
