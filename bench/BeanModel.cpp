@@ -20,7 +20,7 @@ void BeanModel(benchmark::State& state) {
 }
 OSTREL_BENCHMARK(BeanModel);
 
-/// The bean again with dense branching (bench/models/bean-roots-dense.xml, about 68,000 nodes),
+/// The bean again with dense branching (bench/models/bean-roots-dense.xml, about 67,000 nodes),
 /// beside the shipped one: what a root node costs in memory and time at both sizes, and whether
 /// that cost stays the same as the system grows tenfold.
 void RootNodeCost(benchmark::State& state) {
