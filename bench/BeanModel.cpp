@@ -1,10 +1,6 @@
 // The shipped bean model, loaded and run in-process as `simulate` runs it: the real growth,
-// branching and totals functions of a model file, with its daily table.
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
+// branching and totals functions of a model file, with its daily table; and the same bean with
+// ten times the nodes.
 
 #include "Measure.h"
 #include "ModelRun.h"
@@ -13,17 +9,7 @@ namespace ostrel {
 namespace {
 
 void BeanModel(benchmark::State& state) {
-    const std::filesystem::path models = std::filesystem::path(OSTREL_SOURCE) / "models";
-    std::ifstream in(models / "bean-roots.xml");
-    std::stringstream text;
-    text << in.rdbuf();
-    // Its includes are relative to its own folder; the run's file lies elsewhere.
-    std::string model = text.str();
-    const std::string include = "fileName=\"";
-    for (std::size_t at = model.find(include); at != std::string::npos;
-         at = model.find(include, at + 1))
-        model.insert(at + include.size(), "@MODELS@/");
-    const ModelRun run = runModel(model);
+    const ModelRun run = runModel(shippedModel("bean-roots.xml"));
     if (run.exitCode != 0) state.SkipWithError("the bean model failed");
     constexpr double days = 30;
     state.counters["roots"] = double(run.roots);
@@ -33,6 +19,32 @@ void BeanModel(benchmark::State& state) {
     state.counters["bytes_per_node"] = run.bytes / double(run.nodes);
 }
 OSTREL_BENCHMARK(BeanModel);
+
+/// The bean again with dense branching (bench/models/bean-roots-dense.xml, about 67,000 nodes),
+/// beside the shipped one: what a root node costs in memory and time at both sizes, and whether
+/// that cost stays the same as the system grows tenfold.
+void RootNodeCost(benchmark::State& state) {
+    const ModelRun small = runModel(shippedModel("bean-roots.xml"));
+    const ModelRun dense = runModel(benchModel("bean-roots-dense.xml", {}));
+    if (small.exitCode != 0 || dense.exitCode != 0) state.SkipWithError("a bean model failed");
+    constexpr double days = 30;
+    const auto perNodeDay = [](const ModelRun& run) {
+        return run.cpuSeconds / double(run.nodes) / days * 1e6;
+    };
+    state.counters["roots"] = double(small.roots);
+    state.counters["roots_dense"] = double(dense.roots);
+    state.counters["nodes"] = double(small.nodes);
+    state.counters["nodes_dense"] = double(dense.nodes);
+    state.counters["seconds"] = small.seconds;
+    state.counters["seconds_dense"] = dense.seconds;
+    state.counters["us_per_node_and_day"] = perNodeDay(small);
+    state.counters["us_per_node_and_day_dense"] = perNodeDay(dense);
+    reportAtMost(state, "heap bytes a node, shipped", small.bytes / double(small.nodes), 1200);
+    reportAtMost(state, "heap bytes a node, dense", dense.bytes / double(dense.nodes), 1200);
+    reportAtMost(state, "processor time per node and day, dense / shipped",
+                 perNodeDay(dense) / perNodeDay(small), 1.25);
+}
+OSTREL_BENCHMARK(RootNodeCost);
 
 }  // namespace
 }  // namespace ostrel

@@ -54,6 +54,19 @@ std::string benchModel(const std::string& name,
     return model;
 }
 
+std::string shippedModel(const std::string& name) {
+    std::ifstream in(std::filesystem::path(OSTREL_SOURCE) / "models" / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    // Its includes are relative to its own folder; the run's file lies elsewhere.
+    std::string model = text.str();
+    const std::string include = "fileName=\"";
+    for (std::size_t at = model.find(include); at != std::string::npos;
+         at = model.find(include, at + 1))
+        model.insert(at + include.size(), modelsMarker);
+    return model;
+}
+
 ModelRun runModel(const std::string& text, const std::function<void(OstrelBase&)>& drive) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("ostrel-bench-" + std::to_string(getpid()));

@@ -25,6 +25,9 @@ struct ModelRun {
 std::string benchModel(const std::string& name,
                        const std::vector<std::pair<std::string, std::string>>& replacements);
 
+/// The text of a shipped model, models/`name`, its includes made absolute.
+std::string shippedModel(const std::string& name);
+
 /// Writes `text` as the main file of a fresh tree in a scratch folder, reads it and runs it as
 /// `simulate` does (`readFile`, then `runExportModules`); or, with `drive`, hands the loaded
 /// tree to `drive` in place of the output modules. Counts what the run made, then drops it.

@@ -39,16 +39,15 @@ OstrelBase& tipOf(const OstrelDynamic& owner, bool labelled) {
 
 template <bool labelled>
 ChainedSegment<labelled>::ChainedSegment(OstrelDynamic* owner)
-    : DerivativeBase(owner),
-      node_(ancestor(*owner, labelled ? 2 : 1, labelled)),
-      tip_(tipOf(*owner, labelled)) {}
+    : DerivativeBase(owner), tip_(tipOf(*owner, labelled)) {}
 
 template <bool labelled>
 OstrelBase* ChainedSegment<labelled>::getNext(Time t) {
     if (!next_) {
         // Nodes are only ever added after the newest, so the node that follows ours, once
         // there, is ours to keep.
-        OstrelBase* const following = node_->getParent()->getChildren().getNext(node_->name(), t);
+        const OstrelBase& own = node();
+        OstrelBase* const following = own.getParent()->getChildren().getNext(own.name(), t);
         if (!following) return &tip_;
         next_ = &segmentObject(*following, *owner_, labelled);
     }

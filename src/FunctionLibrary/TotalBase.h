@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/BaseClasses.h"
+#include "engine/OstrelBase.h"
 #include "engine/OstrelDynamic.h"
 
 namespace ostrel {
@@ -30,11 +31,11 @@ public:
 protected:
     /// The tip's object of the owner's name: the end of the chain.
     OstrelBase& tipObject() const { return tip_; }
-    /// The owner's node.
-    OstrelBase& node() const { return *node_; }
+    /// The owner's node: its parent, or in the labelled form its grandparent. Not kept, as
+    /// every node has several of these functions.
+    OstrelBase& node() const { return *owner_->getParent(labelled ? 2 : 1); }
 
 private:
-    OstrelBase* const node_;
     OstrelBase& tip_;
     /// The next node's object; null until that node exists, then fixed.
     OstrelBase* next_ = nullptr;

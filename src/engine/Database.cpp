@@ -45,19 +45,29 @@ void Database::clear() {
 
 std::size_t Database::find(Name name) const {
     const std::size_t count = children_.size();
-    if (hint_ < count && children_[hint_]->name() == name) return hint_;
-    if (hint_ + 1 < count && children_[hint_ + 1]->name() == name) return ++hint_;
+    const std::size_t hint = hint_;
+    if (hint < count && children_[hint]->name() == name) return hint;
+    if (hint + 1 < count && children_[hint + 1]->name() == name) return remember(hint + 1);
     // Names are interned: a short list is cheaper to scan by address than to search by text.
     if (count <= shortList) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (children_[i]->name() == name) return hint_ = i;
+            if (children_[i]->name() == name) return remember(i);
         }
         return count;
     }
     const auto found = std::lower_bound(children_.begin(), children_.end(), name, nameBefore);
     if (found == children_.end() || !((*found)->name() == name)) return children_.size();
-    hint_ = static_cast<std::size_t>(found - children_.begin());
-    return hint_;
+    return remember(static_cast<std::size_t>(found - children_.begin()));
+}
+
+void Database::childMadeList(const OstrelBase* child) {
+    // Mostly the child stored last, which most often went last: a root's newest node.
+    if (!children_.empty() && children_.back() == child) {
+        ++listsBelow_;
+        return;
+    }
+    const std::size_t i = find(child->name());
+    if (i < children_.size() && children_[i] == child) ++listsBelow_;
 }
 
 void Database::update(Time t) {
@@ -143,7 +153,7 @@ OstrelBase* Database::getNext(Name name) const {
                    "  but not listed in attribute list '" + owner_->getPath() + "'.");
     }
     if (i + 1 == children_.size()) return nullptr;
-    hint_ = i + 1;
+    remember(i + 1);
     return children_[i + 1];
 }
 
@@ -168,7 +178,7 @@ OstrelBase* Database::getNext(Name name, Time t) {
     }
     for (std::size_t next = i + 1; next < children_.size(); ++next) {
         if (children_[next]->evaluateTime(t)) {
-            hint_ = next;
+            remember(next);
             // Walks go on to the child after this one: start fetching it now.
             if (next + 1 < children_.size()) __builtin_prefetch(children_[next + 1]);
             return children_[next];
@@ -286,6 +296,7 @@ void Database::store(OstrelBase* object) {
                    "'.");
     }
     children_.insert(place, object);
+    if (object->hasChildren()) ++listsBelow_;
 }
 
 void Database::erase(OstrelBase* object) {
@@ -294,6 +305,7 @@ void Database::erase(OstrelBase* object) {
     const std::size_t i = find(object->name());
     if (i < children_.size() && children_[i] == object) {
         children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (object->hasChildren()) --listsBelow_;
     }
 }
 
@@ -345,8 +357,10 @@ void Database::updateRecursively(Time t) {
     std::size_t i = 0;
     for (OstrelBase* child = getFirst(); child;) {
         const Name name = child->name();
+        // A list without a generator, none of whose children has a list, has nothing to
+        // update: most of the tree is root nodes of that kind, and this walk visits every one.
         if (Database* grandchildren = child->hasChildren();
-            grandchildren && !findWord(name.text(), "Template")) {
+            grandchildren && grandchildren->mayGenerate() && !findWord(name.text(), "Template")) {
             grandchildren->updateRecursively(t);
         }
         // Mostly the child is still where it was: the same answer as a search by its name.

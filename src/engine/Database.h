@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,8 @@ public:
     OstrelBase* getLatest() const;
     /// Whether no child is alive at t (false for a negative t when there are children).
     bool empty(Time t, bool update);
+    /// Lets the generator catch up to t, as any lookup at t would first.
+    void catchUp(Time t) { update(t); }
 
     // Paths: "/a/b" from the root, "../b" or "b/c" from the owner; null when ".." climbs above
     // the root. The get forms fail on a missing object, the existing forms answer null.
@@ -82,6 +85,8 @@ public:
     void erase(OstrelBase* object);
     /// Copies every child of `source`, and its generator, into this list at time t.
     void insertCopy(Time t, const Database& source);
+    /// Makes room for n children in all, for a caller that knows how many will come.
+    void reserve(std::size_t n) { children_.reserve(n); }
 
     // The object generator.
     /// Replaces the generator by a new one of that registered name; "" leaves none.
@@ -91,6 +96,11 @@ public:
     bool hasGenerator() const { return generator_ != nullptr; }
     /// The generator, or null; for questions that run nothing.
     const ObjectGenerator* generator() const { return generator_.get(); }
+    /// Whether a generator may sit here or below: false when there is none here and no child
+    /// has a children list.
+    bool mayGenerate() const { return generator_ || listsBelow_ > 0; }
+    /// Called by a child when its children list is made.
+    void childMadeList(const OstrelBase* child);
     /// The generator's work is done: it goes at its next call.
     void stopUpdatefunction();
     /// Lets every generator below the owner catch up to t, except below templates.
@@ -136,7 +146,13 @@ private:
     std::vector<OstrelBase*> children_;  // sorted by name; see OstrelBase on ownership
     std::unique_ptr<ObjectGenerator> generator_;
     OstrelBase* owner_;
-    mutable std::size_t hint_ = 0;  // where the last lookup ended, for walks in name order
+    std::size_t remember(std::size_t i) const {
+        hint_ = static_cast<std::uint32_t>(i);
+        return i;
+    }
+
+    mutable std::uint32_t hint_ = 0;  // where the last lookup ended, for walks in name order
+    std::uint32_t listsBelow_ = 0;    // how many of the children have children lists
 };
 
 }  // namespace ostrel

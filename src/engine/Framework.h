@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/PositionIndex.h"
@@ -42,6 +43,8 @@ struct FrameworkState {
     PositionIndex positions;
     /// Objects that hear of every new root node and point, in the order they asked.
     std::vector<OstrelBase*> hooks;
+    /// The multipliers of the few objects (model-function objects, constants) that have one.
+    std::unordered_map<const OstrelBase*, OstrelBase*> multipliers;
 };
 
 FrameworkState& framework();

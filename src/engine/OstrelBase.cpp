@@ -17,17 +17,17 @@ FrameworkState& framework() { return *state; }
 
 OstrelBase*& originObject() { return framework().origin; }
 
-OstrelBase::OstrelBase() : name_("noNameSet"), unit_(&UnitRegistry::noUnit()) {
+OstrelBase::OstrelBase() : name_("noNameSet"), unitNumber_(UnitRegistry::noUnitNumber) {
     ++framework().numberOfInstantiations;
 }
 
 OstrelBase::OstrelBase(Name name, OstrelBase* parent, const Unit& unit, Time startTime,
                        Time endTime)
     : name_(name),
-      unit_(&UnitRegistry::getUnit(unit.name)),
       startTime_(startTime),
       endTime_(endTime),
-      parent_(parent) {
+      parent_(parent),
+      unitNumber_(UnitRegistry::numberOf(unit.name)) {
     if (!parent_ && name_.text() != "origin") {
         msg::error("OstrelBase::OstrelBase: objects must have a parent");
     }
@@ -41,10 +41,10 @@ OstrelBase::OstrelBase(OstrelBase* parent, const Unit& unit, Time startTime)
 
 OstrelBase::OstrelBase(OstrelBase* parent, Time t, const OstrelBase& source)
     : name_(source.name_),
-      unit_(source.unit_),
       startTime_(t),
       endTime_(source.endTime_),
-      parent_(parent) {
+      parent_(parent),
+      unitNumber_(source.unitNumber_) {
     if (!parent_) msg::error("OstrelBase::OstrelBase: objects must have a parent");
     parent_->getChildren().store(this);
     ++framework().numberOfInstantiations;
@@ -268,11 +268,14 @@ void OstrelBase::changeParent(OstrelBase* parent) {
 }
 
 Database& OstrelBase::getChildren() {
-    if (!children_) children_ = std::make_unique<Database>(this);
+    if (!children_) {
+        children_ = std::make_unique<Database>(this);
+        if (parent_ && parent_->children_) parent_->children_->childMadeList(this);
+    }
     return *children_;
 }
 
-void OstrelBase::setUnit(const Unit& unit) { unit_ = &UnitRegistry::getUnit(unit.name); }
+void OstrelBase::setUnit(const Unit& unit) { unitNumber_ = UnitRegistry::numberOf(unit.name); }
 
 void OstrelBase::checkUnit(const Unit& unit) {
     if (getUnit() == unit) return;
@@ -288,7 +291,7 @@ void OstrelBase::copyAttributes(Time t, OstrelBase& source) {
 void OstrelBase::copy(OstrelBase* parent, Time t, const OstrelBase& source) {
     if (parent_ && parent_->children_) parent_->children_->erase(this);
     name_ = source.name_;
-    unit_ = source.unit_;
+    unitNumber_ = source.unitNumber_;
     endTime_ = source.endTime_;
     startTime_ = t;
     parent_ = parent;

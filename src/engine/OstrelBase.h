@@ -81,7 +81,7 @@ public:
     /// first guess in and takes the answer out.
     virtual void getTime(const Coordinate& target, Time& t, Time lower, Time upper);
     virtual void getTime(double target, Time& t, Time lower, Time upper);
-    virtual Unit getUnit() { return *unit_; }
+    virtual Unit getUnit() { return unit(); }
 
     virtual Time& minTimeStep();
     virtual Time& maxTimeStep();
@@ -161,7 +161,7 @@ public:
     void setEndTime(Time t) { endTime_ = t; }
     /// Alive at t: not before the start and, if there is an end (not 0), not after it.
     bool evaluateTime(Time t) const { return t >= startTime_ && (endTime_ == 0 || t <= endTime_); }
-    const Unit& unit() const { return *unit_; }
+    const Unit& unit() const { return UnitRegistry::unitByNumber(unitNumber_); }
     void setUnit(const Unit& unit);
     void checkUnit(const Unit& unit);
     /// Gives this object copies of the children (and generator) of `source`.
@@ -194,12 +194,14 @@ private:
     void storeInParent();
     void copyChildren(Time t, const OstrelBase& source);
 
+    // A run holds millions of objects: the unit is kept by its number, last, so that the first
+    // small fields of the derived classes fill the rest of its eight bytes.
     Name name_;
-    const Unit* unit_;
     Time startTime_ = 0;
     Time endTime_ = 0;
     OstrelBase* parent_ = nullptr;
     std::unique_ptr<Database> children_;
+    std::uint32_t unitNumber_;
 };
 
 /// The root object, "origin", at (0, 0, 0); absolute paths begin at it.

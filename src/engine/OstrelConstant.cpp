@@ -1,6 +1,7 @@
 #include "engine/OstrelConstant.h"
 
 #include "engine/Database.h"
+#include "engine/Framework.h"
 
 namespace ostrel {
 namespace {
@@ -39,6 +40,11 @@ OstrelConstant<T, I>::OstrelConstant(OstrelBase* parent, Time t, const OstrelCon
     : OstrelBase(parent, t, source), value_(source.value_) {}
 
 template <class T, bool I>
+OstrelConstant<T, I>::~OstrelConstant() {
+    if (multiplier_ == Multiplier::found) framework().multipliers.erase(this);
+}
+
+template <class T, bool I>
 OstrelBase* OstrelConstant<T, I>::createAcopy(OstrelBase* parent, Time t) const {
     return new OstrelConstant(parent, t, *this);
 }
@@ -54,11 +60,13 @@ OstrelBase* OstrelConstant<T, I>::getReference() {
 
 template <class T, bool I>
 OstrelBase* OstrelConstant<T, I>::findMultiplier() {
-    if (multiplier_ == notLookedFor()) {
+    if (multiplier_ == Multiplier::notLookedFor) {
         // A "multiplier" added later is never seen.
-        multiplier_ = hasChildren() ? hasChildren()->existing(multiplierName) : nullptr;
+        OstrelBase* const found = hasChildren() ? hasChildren()->existing(multiplierName) : nullptr;
+        multiplier_ = found ? Multiplier::found : Multiplier::none;
+        if (found) framework().multipliers[this] = found;
     }
-    return multiplier_;
+    return multiplier_ == Multiplier::found ? framework().multipliers.at(this) : nullptr;
 }
 
 template <class T, bool I>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -32,6 +33,7 @@ public:
     OstrelConstant(Name name, OstrelBase* parent, const T& value,
                    Time startTime) requires(std::is_same_v<T, Coordinate>);
     OstrelConstant(OstrelBase* parent, Time t, const OstrelConstant& source);
+    ~OstrelConstant() override;
 
     std::string getType() const override {
         return std::string("OstrelConstant<") + valueTypeWord<T>() + ">";
@@ -67,13 +69,13 @@ private:
     /// The child "multiplier", looked for on the first request only.
     OstrelBase* findMultiplier();
 
-    /// Marks a multiplier not looked for yet: one pointer serves for the state and the child,
-    /// which keeps a constant small.
-    static OstrelBase* notLookedFor() { return reinterpret_cast<OstrelBase*>(&notLookedForMark); }
-    static inline char notLookedForMark = 0;
+    /// Whether the multiplier was looked for, and found. Few constants have one, and a run
+    /// holds millions: a found one is kept beside the tree (see Framework.h), and this byte,
+    /// first, fills the end of OstrelBase.
+    enum class Multiplier : std::uint8_t { notLookedFor, none, found };
 
+    Multiplier multiplier_ = Multiplier::notLookedFor;
     T value_{};
-    OstrelBase* multiplier_ = notLookedFor();  // then the child, or null when there is none
 };
 
 extern template class OstrelConstant<double>;

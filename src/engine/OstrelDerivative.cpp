@@ -58,7 +58,7 @@ template <class Value>
 Value OstrelDerivative<T, I>::valueAt_(Time t) {
     static_assert(!std::is_same_v<Value, bool>, "a truth value has no model function of its own");
     guardStack();
-    if (cached_ && std::abs(lastTime_ - t) < timeTolerance) return lastValue_;
+    if (std::abs(lastTime_ - t) < timeTolerance) return lastValue_;
     const std::size_t predictions = getPredictorSize();
     DerivativeBase& function = rateCalculator();
     Value value{};
@@ -75,7 +75,6 @@ Value OstrelDerivative<T, I>::valueAt_(Time t) {
         // A value that rests on another object's estimate is computed again next time.
         if (getPredictorSize() > predictions) return value;
     }
-    cached_ = true;
     lastTime_ = t;
     lastValue_ = value;
     return value;

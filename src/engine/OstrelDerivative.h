@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -53,8 +54,8 @@ private:
     template <class Value = T>
     void findTime(const Value& target, Time& time, Time lower, Time upper);
 
-    bool cached_ = false;  // whether lastValue_ holds anything
-    Time lastTime_ = -1;
+    // NaN while nothing is kept: it is near no time, so no flag is needed.
+    Time lastTime_ = std::numeric_limits<Time>::quiet_NaN();
     T lastValue_{};
 };
 

@@ -1,6 +1,11 @@
 #include "engine/OstrelDynamic.h"
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 #include "engine/Database.h"
+#include "engine/Framework.h"
 #include "tools/Messages.h"
 
 namespace ostrel {
@@ -8,6 +13,27 @@ namespace {
 
 // Made once: every new model function looks for it.
 const Name multiplierName("multiplier");
+
+/// The factories of the model functions that objects have named, by number; 0 stands for none.
+/// An object keeps the number, which takes a quarter of the room of the factory's address. Like
+/// the registry it numbers, it holds plug-ins only, never anything of a model.
+std::vector<DerivativeFactory>& factories() {
+    static std::vector<DerivativeFactory> list{nullptr};
+    return list;
+}
+
+std::uint16_t numberOf(DerivativeFactory factory) {
+    std::vector<DerivativeFactory>& list = factories();
+    const auto found = std::find(list.begin(), list.end(), factory);
+    if (found != list.end()) return static_cast<std::uint16_t>(found - list.begin());
+    if (list.size() > std::numeric_limits<std::uint16_t>::max()) {
+        msg::error("OstrelDynamic: more model functions than can be numbered");
+    }
+    list.push_back(factory);
+    return static_cast<std::uint16_t>(list.size() - 1);
+}
+
+DerivativeFactory factoryOf(std::uint16_t number) { return factories()[number]; }
 
 }  // namespace
 
@@ -25,15 +51,29 @@ OstrelDynamic::OstrelDynamic(Name name, OstrelBase* parent, std::string_view fun
 
 OstrelDynamic::OstrelDynamic(OstrelBase* parent, Time t, const OstrelDynamic& source)
     : OstrelBase(parent, t, source),
-      rateFactory_(source.rateFactory_),
+      factoryNumber_(source.factoryNumber_),
       garbageCollection_(source.garbageCollection_) {}
 
-OstrelDynamic::~OstrelDynamic() = default;
+OstrelDynamic::~OstrelDynamic() {
+    if (hasMultiplier_) framework().multipliers.erase(this);
+}
+
+void OstrelDynamic::setMultiplier(OstrelBase* multiplier) {
+    auto& kept = framework().multipliers;
+    if (multiplier) {
+        kept[this] = multiplier;
+    } else if (hasMultiplier_) {
+        kept.erase(this);
+    }
+    hasMultiplier_ = multiplier != nullptr;
+}
+
+OstrelBase* OstrelDynamic::keptMultiplier() const { return framework().multipliers.at(this); }
 
 void OstrelDynamic::setRateFunction(std::string_view function) {
     rateCalculator_.reset();
     if (function == "doNothing") {
-        rateFactory_ = nullptr;
+        factoryNumber_ = 0;
         return;
     }
     const auto& registry = BaseClassesMap::getDerivativeBaseClasses();
@@ -45,17 +85,17 @@ void OstrelDynamic::setRateFunction(std::string_view function) {
         for (const auto& entry : registry) text += " " + entry.first;
         msg::error(text);
     }
-    rateFactory_ = found->second;
+    factoryNumber_ = numberOf(found->second);
 }
 
 DerivativeBase* OstrelDynamic::getRateCalculator() {
     if (rateCalculator_) return rateCalculator_.get();
-    if (!rateFactory_) return nullptr;
+    if (factoryNumber_ == 0) return nullptr;
     // The constructor may ask other objects, which may ask this one back: it is stored only
     // when complete.
-    auto made = rateFactory_(this);
+    auto made = factoryOf(factoryNumber_)(this);
     rateCalculator_ = std::move(made);
-    multiplier_ = hasChildren() ? hasChildren()->existing(multiplierName) : nullptr;
+    setMultiplier(hasChildren() ? hasChildren()->existing(multiplierName) : nullptr);
     return rateCalculator_.get();
 }
 
@@ -69,17 +109,20 @@ DerivativeBase& OstrelDynamic::rateCalculator() {
 }
 
 std::string OstrelDynamic::getRateFunctionName() const {
-    if (!rateFactory_) msg::error("OstrelDynamic::getRateFunctionName: no rate function set");
+    if (factoryNumber_ == 0) {
+        msg::error("OstrelDynamic::getRateFunctionName: no rate function set");
+    }
+    const DerivativeFactory factory = factoryOf(factoryNumber_);
     // A class registered under several names calls itself by one of them, or by none: the name
     // must be one that the registry gives this factory, or a dump would not load again.
     const auto& registry = BaseClassesMap::getDerivativeBaseClasses();
     if (rateCalculator_) {
         const std::string own = rateCalculator_->getName();
         const auto found = registry.find(own);
-        if (found != registry.end() && found->second == rateFactory_) return own;
+        if (found != registry.end() && found->second == factory) return own;
     }
-    for (const auto& [name, factory] : registry) {
-        if (factory == rateFactory_) return name;
+    for (const auto& [name, registered] : registry) {
+        if (registered == factory) return name;
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,20 +38,24 @@ public:
     /// The registered name to write into a model file; an error for "doNothing".
     std::string getRateFunctionName() const;
     /// False for "doNothing".
-    bool hasRateFunction() const { return rateFactory_ != nullptr; }
+    bool hasRateFunction() const { return factoryNumber_ != 0; }
     bool garbageCollectionIsOn() const { return garbageCollection_; }
     /// The child "multiplier", found when the model function was made; null if none.
-    OstrelBase* multiplier() const { return multiplier_; }
+    OstrelBase* multiplier() const { return hasMultiplier_ ? keptMultiplier() : nullptr; }
 
 protected:
-    void setMultiplier(OstrelBase* multiplier) { multiplier_ = multiplier; }
+    void setMultiplier(OstrelBase* multiplier);
     void setGarbageCollection(bool on) { garbageCollection_ = on; }
 
 private:
-    std::unique_ptr<DerivativeBase> rateCalculator_;
-    DerivativeFactory rateFactory_ = nullptr;
-    OstrelBase* multiplier_ = nullptr;
+    OstrelBase* keptMultiplier() const;
+
+    // The small fields first, where they fill the end of OstrelBase. Few objects have a
+    // multiplier: it is kept beside the tree (see Framework.h), and a flag tells which have one.
+    std::uint16_t factoryNumber_ = 0;  // of the model function's factory; 0 for "doNothing"
     bool garbageCollection_ = true;
+    bool hasMultiplier_ = false;
+    std::unique_ptr<DerivativeBase> rateCalculator_;
 };
 
 /// Drives an outside computation: its model function runs once for each later time at which

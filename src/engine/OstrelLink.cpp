@@ -5,9 +5,16 @@
 #include "tools/Text.h"
 
 namespace ostrel {
+namespace {
+
+const Name noLinkName("");
+
+}  // namespace
 
 OstrelLink::OstrelLink(Name name, OstrelBase* parent, Time startTime)
-    : OstrelBase(name, parent, UnitRegistry::noUnit(), startTime), timeOffset_(startTime) {}
+    : OstrelBase(name, parent, UnitRegistry::noUnit(), startTime),
+      linkName_(noLinkName),
+      timeOffset_(startTime) {}
 
 OstrelLink::OstrelLink(OstrelBase* parent, Time t, const OstrelLink& source)
     : OstrelBase(parent, t, source), linkName_(source.linkName_), timeOffset_(t) {}
@@ -24,7 +31,7 @@ void OstrelLink::setLinkName(std::string_view name) {
     if (target_) {
         msg::error("OstrelLink::setLinkName: programming error: name given, but link already set");
     }
-    linkName_ = name;
+    linkName_ = Name(name);
 }
 
 void OstrelLink::createLink(OstrelBase* target) {
@@ -36,7 +43,7 @@ OstrelBase& OstrelLink::getLink() {
     if (target_) return *target_;
     // A chain of links that comes back to itself would recurse here without end.
     guardStack();
-    const std::string name = linkName_.empty() ? getName() : linkName_;
+    const std::string name = linkName_.text().empty() ? getName() : linkName_.text();
     OstrelBase& target = findTarget(name);
     const Unit unit = target.getUnit();
     setUnit(unit);

@@ -32,7 +32,7 @@ public:
 
     /// The name or path of the target; empty for the link's own name.
     void setLinkName(std::string_view name);
-    const std::string& linkName() const { return linkName_; }
+    const std::string& linkName() const { return linkName_.text(); }
     /// Sets the target directly.
     void createLink(OstrelBase* target);
     /// The target, found on the first call.
@@ -49,9 +49,10 @@ private:
     double factorAt(Time t);
     double factor();
 
-    OstrelBase* target_ = nullptr;
-    std::string linkName_;
+    // The flag first, where it fills the end of OstrelBase; the name is shared by every copy.
     bool checkMultiplier_ = true;
+    OstrelBase* target_ = nullptr;
+    Name linkName_;  // "" for the link's own name
     OstrelBase* multiplier_ = nullptr;
     Time timeOffset_;
 };

@@ -257,7 +257,7 @@ void OstrelLink::dumpXML(TextWriter& out) {
     out << "<OstrelLink";
     writeNameAttributes(out, *this);
     writeTimes(out, *this);
-    if (!linkName_.empty()) writeAttribute(out, "linksName", linkName_);
+    if (!linkName().empty()) writeAttribute(out, "linksName", linkName());
     writeChildrenAndClose(out, *this, "OstrelLink");
 }
 

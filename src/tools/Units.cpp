@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "tools/Messages.h"
 #include "tools/ProcessState.h"
@@ -11,7 +12,7 @@ namespace ostrel {
 namespace {
 
 constexpr std::string_view separators = "*/. ";
-constexpr int noUnitId = 1;
+constexpr int noUnitId = static_cast<int>(UnitRegistry::noUnitNumber);
 
 struct StandardUnit {
     const char* order;
@@ -54,6 +55,7 @@ struct UnitTables {
     };
 
     std::map<int, Unit> unitsById;
+    std::vector<const Unit*> byNumber;                        // the same units, by id
     std::unordered_map<const std::string*, Entry> idByUnits;  // keyed by interned name
 
     const Entry* find(Name name) const {
@@ -65,6 +67,9 @@ struct UnitTables {
     /// Stores the unit under its own name and under `alias`.
     const Unit& enter(int id, const Unit& unit, Name alias) {
         const Unit& stored = unitsById.insert_or_assign(id, unit).first->second;
+        const auto at = static_cast<std::size_t>(id);
+        if (byNumber.size() <= at) byNumber.resize(at + 1, nullptr);
+        byNumber[at] = &stored;
         idByUnits[&unit.name.text()] = idByUnits[&alias.text()] = {id, &stored};
         return stored;
     }
@@ -207,6 +212,13 @@ int UnitRegistry::getId(const Unit& unit) {
     if (!known.find(unit.name)) known.enter(known.nextId(), unit, unit.name);
     return known.find(unit.name)->id;
 }
+
+std::uint32_t UnitRegistry::numberOf(Name name) {
+    getUnit(name);
+    return static_cast<std::uint32_t>(tables().find(name)->id);
+}
+
+const Unit& UnitRegistry::unitByNumber(std::uint32_t number) { return *tables().byNumber[number]; }
 
 const Unit& UnitRegistry::noUnit() { return tables().unitsById.begin()->second; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ public:
     /// Composes a name such as "cm/day" from its parts; a name it cannot place gives a warning.
     static const Unit& getUnit(Name name);
     static const Unit& getUnit(int id);
+    /// The number of the registry's unit of that name (registered if new), for objects that
+    /// keep a unit in four bytes; unitByNumber gives the unit back.
+    static std::uint32_t numberOf(Name name);
+    static const Unit& unitByNumber(std::uint32_t number);
+    /// The number of noUnit().
+    static constexpr std::uint32_t noUnitNumber = 1;
     /// Registers the unit if its name is new.
     static int getId(const Unit& unit);
     /// The unit of objects that were given none.

@@ -268,6 +268,25 @@ TEST_F(ObjectTreeTest, WholeTreeWalksOncePerTimeAndPassTemplatesBy) {
     EXPECT_EQ(CountingGenerator::calls.size(), 3u);
 }
 
+// The walk passes by lists that have no generator and no child with a list: it must hear of a
+// list made after its owner was stored, of a child that moves in with one, and of one that goes.
+TEST_F(ObjectTreeTest, WholeTreeWalkFindsGeneratorsHoweverTheyCameThere) {
+    CountingGenerator::calls.clear();
+    ObjectGenerator::startUpdating();
+    OstrelBase* near = plain(origin(), "near");
+    plain(near, "leaf");
+    OstrelBase* moving = plain(plain(origin(), "away"), "moving", 1);
+    moving->getChildren().setFunctionPointer("countingGenerator");
+    moving->changeParent(near);
+    Database::updateAll(3);
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-2, 1, 3}));
+
+    delete moving;
+    plain(plain(near, "late"), "inner")->getChildren().setFunctionPointer("countingGenerator");
+    Database::updateAll(4);
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-2, 1, 3, -1, 0, 4}));
+}
+
 TEST_F(ObjectTreeTest, UniqueNamesAreFree) {
     OstrelBase* owner = plain(origin(), "owner");
     const Name first = Database::uniqueName(owner);

@@ -504,6 +504,10 @@ double RootGrowthDirection::radialBranchingAngle(const std::string& type) {
     double angle = (k * 360) / poles;
     if (offset != 0) angle += previousSiblingAngle(*root_.getParent());
     while (angle > 360) angle -= 360;
+    // One more child for a tip whose list holds its template's exactly: without this the list
+    // doubles, in every root.
+    Database& tipChildren = point_->getChildren();
+    tipChildren.reserve(tipChildren.size() + 1);
     new OstrelConstant<double>(radialBranchingAngleName, point_, angle, degrees(),
                                point_->getStartTime());
     return angle;

@@ -26,14 +26,14 @@ public:
     /// Lets the list's object generator catch up to t, as a walk of the children alive at t
     /// would, and enters the children it has not seen yet.
     void refresh(Time t) {
-        Database& list = owner_->getChildren();
-        list.empty(t, true);
+        if (!list_) list_ = &owner_->getChildren();
+        Database& list = *list_;
+        list.catchUp(t);
         if (list.size() == entries_.size()) return;
-        std::size_t keep = entries_.size();
-        // A child sorted in before the known ones (not made by our generators): start afresh.
+        const std::size_t keep = entries_.size();
         if (keep > 0 && (keep > list.size() || list.at(keep - 1) != entries_[keep - 1].child)) {
-            entries_.clear();
-            keep = 0;
+            merge(list);
+            return;
         }
         for (std::size_t i = keep; i < list.size(); ++i) entries_.push_back({list.at(i)});
     }
@@ -42,7 +42,26 @@ public:
     Entry& operator[](std::size_t i) { return entries_[i]; }
 
 private:
+    /// A child sorted in before the known ones: branch roots are named by whorl number, so
+    /// "-10-" comes before "-9-". The list is taken afresh in its order, and the known children,
+    /// which keep their order, keep what was found below them: starting afresh instead made every
+    /// new branch cost a search below each of its siblings.
+    void merge(const Database& list) {
+        std::vector<Entry> merged;
+        merged.reserve(list.size());
+        std::size_t known = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (known < entries_.size() && entries_[known].child == list.at(i)) {
+                merged.push_back(std::move(entries_[known++]));
+            } else {
+                merged.push_back({list.at(i)});
+            }
+        }
+        entries_ = std::move(merged);
+    }
+
     OstrelBase* owner_;
+    Database* list_ = nullptr;  // the owner's children, once asked for; they live as long
     std::vector<Entry> entries_;
 };
 

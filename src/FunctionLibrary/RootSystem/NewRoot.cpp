@@ -53,6 +53,10 @@ OstrelBase& createRoot(Name name, OstrelBase& parent, const Coordinate& base, Ti
                        GeneratorChoice choice, std::optional<Time> entriesAliveAt) {
     auto* root = new OstrelConstant<Coordinate>(name, &parent, t, 0);
     root->value() = base;
+    // Room for the template's children and the root type at once: a root is often all the
+    // memory its few nodes take, and a list that grows by one past its copy doubles.
+    const Database* const parts = rootTemplate.hasChildren();
+    root->getChildren().reserve((parts ? parts->size() : 0) + 1);
     root->copyAttributes(t, rootTemplate);
     new OstrelConstant<std::string>(rootTypeName, root, std::string(rootType),
                                     UnitRegistry::noUnit(), t);

@@ -45,10 +45,7 @@ OstrelBase& rootAt(const OstrelDynamic& owner, unsigned level) {
 /// Where a total sits and what it adds.
 struct TotalPlace {
     explicit TotalPlace(OstrelDynamic& owner)
-        : level(owner.getParent()->getChildren().existing(rootTypeName) ? 1 : 2),
-          root(rootAt(owner, level)),
-          label(owner.getParent()->name()),
-          rates(isVariable(owner)) {}
+        : TotalPlace(owner, owner.getParent()->getChildren().existing(rootTypeName) ? 1 : 2) {}
 
     /// The child of that name of `holder`; at level 2 through its child named by the label.
     OstrelBase& get(OstrelBase& holder, Name name) const {
@@ -67,10 +64,18 @@ struct TotalPlace {
         return rates ? object.rateAt(t) : object.valueAt(t);
     }
 
-    const unsigned level;
+    // The references first, so that the two small fields share a word.
     OstrelBase& root;
     const Name label;
+    const unsigned level;
     const bool rates;
+
+private:
+    TotalPlace(OstrelDynamic& owner, unsigned depth)
+        : root(rootAt(owner, depth)),
+          label(owner.getParent()->name()),
+          level(depth),
+          rates(isVariable(owner)) {}
 };
 
 /// rootX gives rootSegmentX.
@@ -114,8 +119,7 @@ public:
           place_(*owner),
           segment_(segmentName(owner->name(), *owner, "RootTotal")),
           nodes_(place_.root.getChildren().get(dataPoints, anyTime)),
-          tip_(place_.get(place_.root.getChildren().get(growthpoint, anyTime), segment_)),
-          tipIsVariable_(isVariable(tip_)) {}
+          tip_(place_.get(place_.root.getChildren().get(growthpoint, anyTime), segment_)) {}
 
     void calculate(Time t, double& total) override {
         total = 0;
@@ -123,23 +127,15 @@ public:
         const std::size_t count = nodes_.size();
         for (std::size_t i = 0; i < count && i < nodes_.size(); ++i) {
             if (!nodes_[i].child->evaluateTime(t)) continue;
-            if (!nodes_[i].found.object) {
-                OstrelBase& object = place_.get(*nodes_[i].child, segment_);
-                nodes_[i].found = {&object, isVariable(object)};
-            }
-            const Segment segment = nodes_[i].found;
-            total += contribution(*segment.object, segment.variable, t);
+            if (!nodes_[i].found) nodes_[i].found = &place_.get(*nodes_[i].child, segment_);
+            OstrelBase& segment = *nodes_[i].found;
+            total += contribution(segment, place_.rates && isVariable(segment), t);
         }
-        total += contribution(tip_, tipIsVariable_, t);
+        total += contribution(tip_, place_.rates && isVariable(tip_), t);
     }
     std::string getName() const override { return "rootTotal"; }
 
 private:
-    struct Segment {
-        OstrelBase* object = nullptr;
-        bool variable = false;
-    };
-
     /// Only a variable has a rate worth adding; other objects add their values.
     double contribution(OstrelBase& object, bool variable, Time t) const {
         return place_.rates && variable ? object.rateAt(t) : object.valueAt(t);
@@ -147,9 +143,8 @@ private:
 
     const TotalPlace place_;
     const Name segment_;
-    KnownChildren<Segment> nodes_;
+    KnownChildren<OstrelBase*> nodes_;  // with the segment object of each, once found
     OstrelBase& tip_;
-    const bool tipIsVariable_;
 };
 
 /// The same total, found by following the chain from the first node to the tip.
@@ -268,7 +263,9 @@ private:
 
     /// Whether "includedRootClasses", when given, lists the root's class.
     bool includesOwnClass() {
-        OstrelBase* const included = owner_->getChildren().existing(includedRootClasses);
+        // Asked of every root's totals, which mostly have no children: no empty list made.
+        const Database* const own = owner_->hasChildren();
+        OstrelBase* const included = own ? own->existing(includedRootClasses) : nullptr;
         if (!included) return true;
         std::string list;
         included->get(list);
