@@ -26,7 +26,10 @@ void PrimeModel::run(Time t) { visit(*originObject(), t, 0); }
 void PrimeModel::visit(OstrelBase& object, Time t, int level) {
     const std::string& name = object.getName();
     if (findWord(name, "Template")) return;
-    if (findWord(name, "otential") || findWord(name, "ptimal") || findWord(name, "inimal")) {
+    // A plain group holds parameters, not a value: a section named for what it acts on
+    // ("impactOn:rootPotentialLongitudinalGrowth") is walked into, not asked.
+    if ((findWord(name, "otential") || findWord(name, "ptimal") || findWord(name, "inimal")) &&
+        object.getType() != "OstrelBase") {
         object.valueAt(t);
     }
     if (object.hasChildren() && level <= deepestParent) {

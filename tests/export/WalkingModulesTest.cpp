@@ -112,6 +112,17 @@ TEST_F(WalkingModulesTest, PrimingAsksForPotentialOptimalAndMinimalQuantitiesFou
               1);
 }
 
+// The shipped plants' stress sections are such groups: asked for a number, the run would end.
+TEST_F(WalkingModulesTest, PrimingWalksIntoGroupsWithMarkedNamesWithoutAskingThem) {
+    block("primeModel", 0, 1, 1);
+    OstrelBase& group = container("impactOn:rootPotentialLongitudinalGrowth", origin());
+    new Recorder("leafOptimalNutrientContent", &group, "OstrelVariable");
+    PrimeModel prime;
+    prime.initialize();
+    prime.run(2);
+    EXPECT_THAT(requests(), ElementsAre(Request{"leafOptimalNutrientContent", "value", 2}));
+}
+
 TEST_F(WalkingModulesTest, ProbingSwitchesItselfOnWithTheDefaultNames) {
     new Recorder("carbonAllocation2Shoot", &container("plant", origin()), "OstrelVariable");
     new Recorder("plantNutrientUptake", &origin(), "OstrelVariable");
