@@ -12,10 +12,11 @@ path and output time, the time summed as the program sums it) must also agree:
 scale being the largest |value| of that name and path in the unchanged run, so that a value
 passing through 0 is not judged by its relative error alone. Exact equality is not expected:
 generators cut the integration steps where values are asked, so a model asked at other times
-takes other steps. Measured over 2100 variations of all models, the ordinary quantities (root
-length, dry weights, leaf area, uptake, contents) differ by 2e-3 to 3e-3 at the 90th percentile
-and by less than 1e-2 at the most, apart from the cases that the sweep reports as findings; RTOL
-is therefore 1e-2 (--rtol), FLOOR 1e-3. Two kinds of quantity are measured but not judged:
+takes other steps. Measured over two sweeps of 2100 variations of all models, the ordinary
+quantities (root length, dry weights, leaf area, transpiration, contents) differ by at most 5e-3
+at the 90th percentile and by 2.1e-2 at the most (a mesocotyl whose growth rate falls to 0 within
+0.01 day, less than a step, ends 0.1 cm longer or shorter by where the steps fall); RTOL is
+therefore 3e-2 (--rtol), FLOOR 1e-3. What differs by more is a finding. Two kinds of quantity are measured but not judged:
 those that stand for where the root nodes lie (D95 and the like, the root length of a layer:
 nodes are made when a root is asked, so they move with the output times by up to one spatial
 integration length) and the carbon balance's residual, a difference of nearly equal numbers.
@@ -253,6 +254,9 @@ def vary(kind, main, files, rng, end, lack_time, every_day=False):
             settings["searchingDepth"] = (depth, 'type="integer"')
             extra = f", searching depth {depth}"
         elif module == "rasterImage":
+            # Images of the whole box at every short interval would fill the disk.
+            interval = max(interval, 0.25)
+            settings["timeInterval"] = (number(interval), "day")
             size = rng.choice([0.5, 1, 2])
             settings["voxelsize"] = (number(size), "cm")
             # The module needs these three; they are not the variation.
@@ -466,6 +470,8 @@ def classify(code, stdout, run):
         return "timeout", ""
     if isinstance(code, int) and code < 0:
         return "signal", f"signal {-code}"
+    if "No space left on device" in stdout:
+        return "no-space", ""  # the machine's, not the program's
     if "FAIL" in stdout:
         return "FAIL", failure_message(stdout)
     if code != 0:
@@ -636,7 +642,7 @@ def main():
         for n, future in enumerate(concurrent.futures.as_completed(futures), 1):
             try:
                 result = future.result()
-            except Exception as error:  # a fault of this script: shown, and the sweep goes on
+            except Exception as error:  # a full disk, or a fault of this script: the sweep goes on
                 print(f"script error: {error!r}", flush=True)
                 counts["script"]["error"] += 1
                 continue
@@ -647,7 +653,7 @@ def main():
                     quantities[(model, name)].append(d)
             if outcome in ("ok", "disagrees"):
                 differences[kind].append(difference)
-            if outcome not in ("ok", "n/a"):
+            if outcome not in ("ok", "n/a", "no-space"):
                 general = re.sub(r"\d+(\.\d+)?(e[-+]?\d+)?", "#", key)[:150]
                 findings[(outcome, general)].append((index, model, kind, description, key))
                 print(f"[{index}] {outcome} {model} {kind}: {description}\n    {key}", flush=True)
