@@ -47,9 +47,16 @@ the run. --lack-time gives the lack time used in the module:garbageCollection va
 1000 days, which keeps every history); --find-lack-time runs each model with garbage collection
 every day at the lack times of --lack-times and prints, per model, the shortest one from which on
 every longer one ends well and writes the table of the run without garbage collection
-(--full-length runs the models to their own end). Measured with today's garbage collection,
-full length: docs/tutorial/01 and 02 1 day or less, 03, 04 and 05 3.5 days, bean-roots 3 days,
-bean-phosphorus 5 days, bean-carbon 8 days (see the report of --find-lack-time for the others).
+(--full-length runs the models to their own end). Measured with today's garbage collection, at
+full length, tried at 1, 2, 2.5, 3, 3.5, 4, 5, 6, 8 and 12 days (shorter ones end with
+"interpolate: extrapolation requested before table"; from these on the table is the same as
+without garbage collection):
+
+    docs/tutorial/01-one-root, 02-branching   1 day or less     bean-roots       3 days
+    docs/tutorial/03-carbon, 04-water         3.5 days          wheat-field      3 days
+    docs/tutorial/05-nitrate-soil             3.5 days          maize-water      3.5 days
+    bean-phosphorus                           5 days            bean-carbon      8 days
+    maize-nitrate                             12 days           the soil columns: any
 
 Each run gets its own copy of models/ and docs/tutorial/, a time limit (--timeout seconds, times
 the model's weight) and an address-space limit (--memory MB, through RLIMIT_AS). At most --jobs
