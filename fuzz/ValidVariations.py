@@ -56,7 +56,7 @@ without garbage collection):
     docs/tutorial/03-carbon, 04-water         3.5 days          wheat-field      3 days
     docs/tutorial/05-nitrate-soil             3.5 days          maize-water      3.5 days
     bean-phosphorus                           5 days            bean-carbon      8 days
-    maize-nitrate                             12 days           the soil columns: any
+    maize-nitrate                             12 days           soil columns     0.05 (2-day runs)
 
 Each run gets its own copy of models/ and docs/tutorial/, a time limit (--timeout seconds, times
 the model's weight) and an address-space limit (--memory MB, through RLIMIT_AS). At most --jobs
