@@ -636,7 +636,7 @@ def main():
         return 0
     if arguments.replay is not None:
         result = sweep.one(arguments.replay, keep=True)
-        print(*result[1:], sep="\n")
+        print(*result[1:7], sep="\n")
         return 0 if result[3] in ("ok", "n/a") else 1
     indices = [i for i in range(arguments.first, arguments.first + arguments.runs)
                if not arguments.kinds or KINDS[i % len(KINDS)] in arguments.kinds]
