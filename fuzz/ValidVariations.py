@@ -16,10 +16,12 @@ takes other steps. Measured over two sweeps of 2100 variations of all models, th
 quantities (root length, dry weights, leaf area, transpiration, contents) differ by at most 5e-3
 at the 90th percentile and by 2.1e-2 at the most (a mesocotyl whose growth rate falls to 0 within
 0.01 day, less than a step, ends 0.1 cm longer or shorter by where the steps fall); RTOL is
-therefore 3e-2 (--rtol), FLOOR 1e-3. What differs by more is a finding. Two kinds of quantity are measured but not judged:
-those that stand for where the root nodes lie (D95 and the like, the root length of a layer:
-nodes are made when a root is asked, so they move with the output times by up to one spatial
-integration length) and the carbon balance's residual, a difference of nearly equal numbers.
+therefore 3e-2 (--rtol), FLOOR 1e-3. What differs by more is a finding. Three kinds of
+quantity are measured but not judged: those that stand for where the root nodes lie (D95 and
+the like, the root length of a layer: nodes are made when a root is asked, so they move with the
+output times by up to one spatial integration length), the carbon balance's residual, a
+difference of nearly equal numbers, and the soil's tables of its print times (D90, leachingRisk
+and the like: a row at each print time, which follows the output times, interpolated between).
 The summary prints, for every kind, the median, 90th percentile and largest difference, and the
 quantities that differ most, so that the tolerance can be checked against the measurement.
 Variations that change the model itself (planting time, spatial integration length,
@@ -119,10 +121,13 @@ INTERVALS = [0.01, 0.02, 0.03, 0.05, 0.07, 0.1, 0.13, 0.25, 0.3, 0.4, 0.7, 1, 1.
 # Agreement with the unchanged run (see the top of this file and docs/outputs.md).
 DEFAULT_RTOL = 3e-2
 DEFAULT_FLOOR = 1e-3
-# Quantities that stand for where the root nodes lie (the nodes are made when a root is asked,
-# so their places move with the output times by up to one spatial integration length), and a
-# balance residual that is a difference of nearly equal numbers: measured, not judged.
-PLACEMENT = re.compile(r'^"(D9\d|layer[^"]*|plantCarbonBalance)"$')
+# Measured, not judged: quantities that stand for where the root nodes lie (the nodes are made
+# when a root is asked, so their places move with the output times by up to one spatial
+# integration length), a balance residual that is a difference of nearly equal numbers, and the
+# soil's tables that get a row at each of its print times (which follow the output times) and are
+# interpolated between them.
+PLACEMENT = re.compile(r'^"(D9\d|layer[^"]*|plantCarbonBalance|numberOfNonRootedFEMNodes|'
+                       r'soluteInNonRootedFEMNodes|leachingRisk)"$')
 # Lack time of the garbage collection variations: long enough for every model's read-backs.
 DEFAULT_LACK_TIME = 1000
 

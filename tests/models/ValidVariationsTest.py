@@ -22,15 +22,6 @@ SMALL = ["docs/tutorial/01-one-root.xml", "docs/tutorial/02-branching.xml",
          "models/zududer-column.xml"]
 KINDS = list(dict.fromkeys(variations.KINDS))
 
-# Faults that the sweep found and that are being mended: until then a variation may end with
-# exactly this message, and with no other. Remove an entry once its mend is in.
-PENDING = {
-    "times": ["Database::store: Failed to store"],
-    "planting": ["Database::store: Failed to store"],
-    "module:modelDump": ["Database::get: Object '' requested by ??? but not listed in attribute "
-                         "list '/origin/rootTypeParameters'"],
-}
-
 
 class ValidVariations(unittest.TestCase):
     def test_sample_ends_well(self):
@@ -46,10 +37,9 @@ class ValidVariations(unittest.TestCase):
                 continue
             ran += 1
             with self.subTest(f"{model} {kind}: {description}"):
-                if outcome == "FAIL" and any(key.startswith(p) for p in PENDING.get(kind, [])):
-                    continue
                 self.assertEqual(outcome, "ok", key)
         self.assertGreater(ran, 4 * len(KINDS))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
