@@ -5,6 +5,7 @@
 
 #include "engine/BaseClasses.h"
 #include "engine/Database.h"
+#include "engine/OstrelTable.h"
 #include "engine/OstrelVariable.h"
 #include "export/ExportFixture.h"
 #include "export/GarbageCollection.h"
@@ -112,11 +113,16 @@ TEST_F(WalkingModulesTest, PrimingAsksForPotentialOptimalAndMinimalQuantitiesFou
               1);
 }
 
-// The shipped plants' stress sections are such groups: asked for a number, the run would end.
-TEST_F(WalkingModulesTest, PrimingWalksIntoGroupsWithMarkedNamesWithoutAskingThem) {
+// The shipped plants' stress sections are such groups and the collar's potential such a table:
+// asked for a number, either would end the run.
+TEST_F(WalkingModulesTest, PrimingAsksNeitherGroupsNorTablesWithoutRowsYet) {
     block("primeModel", 0, 1, 1);
     OstrelBase& group = container("impactOn:rootPotentialLongitudinalGrowth", origin());
     new Recorder("leafOptimalNutrientContent", &group, "OstrelVariable");
+    // A table gets its first row from the computation that fills it: before that, asking it
+    // would end the run.
+    new OstrelTable<double>("waterPotentialAtTheCollar", &origin(), "doNothing", "hPa", 0, 0,
+                            "time", "day");
     PrimeModel prime;
     prime.initialize();
     prime.run(2);
