@@ -46,13 +46,14 @@ The kinds of variation:
 Garbage collection: a model reads back in the histories of its objects (a lateral's birth place,
 a node generator's first run), so a lack time shorter than the longest read-back ends or changes
 the run. --lack-time gives the lack time used in the module:garbageCollection variations (default
-1000 days, which keeps every history); --find-lack-time runs each model with garbage collection
-every day at the lack times of --lack-times and prints, per model, the shortest one from which on
-every longer one ends well and writes the table of the run without garbage collection
-(--full-length runs the models to their own end). Measured with today's garbage collection, at
-full length, tried at 1, 2, 2.5, 3, 3.5, 4, 5, 6, 8 and 12 days (shorter ones end with
-"interpolate: extrapolation requested before table"; from these on the table is the same as
-without garbage collection):
+1 day); --find-lack-time runs each model with garbage collection every day at the lack times of
+--lack-times and prints, per model, the shortest one from which on every longer one ends well
+and writes the table of the run without garbage collection (--full-length runs the models to
+their own end). Since garbage collection keeps what the model may still read, every model ends
+well and writes the same table at 0.05 days (short runs), so the variations use 1 day. Before
+that, at full length, tried at 1, 2, 2.5, 3, 3.5, 4, 5, 6, 8 and 12 days (shorter ones ended
+with "interpolate: extrapolation requested before table"; from these on the table was the same
+as without garbage collection), a model needed:
 
     docs/tutorial/01-one-root, 02-branching   1 day or less     bean-roots       3 days
     docs/tutorial/03-carbon, 04-water         3.5 days          wheat-field      3 days
@@ -128,8 +129,9 @@ DEFAULT_FLOOR = 1e-3
 # interpolated between them.
 PLACEMENT = re.compile(r'^"(D9\d|layer[^"]*|plantCarbonBalance|numberOfNonRootedFEMNodes|'
                        r'soluteInNonRootedFEMNodes|leachingRisk)"$')
-# Lack time of the garbage collection variations: long enough for every model's read-backs.
-DEFAULT_LACK_TIME = 1000
+# Lack time of the garbage collection variations (days): long enough for every model's
+# read-backs now that the collection keeps them.
+DEFAULT_LACK_TIME = 1
 
 TAG = re.compile(r"<(/?)([A-Za-z][\w.]*)((?:[^>\"']|\"[^\"]*\"|'[^']*')*?)(/?)>")
 NON_FINITE = re.compile(rb"(?<![A-Za-z_])[-+]?(?:nan|inf(?:inity)?)(?![A-Za-z_])", re.I)
