@@ -4,6 +4,7 @@
 
 #include "engine/Database.h"
 #include "engine/OstrelBase.h"
+#include "export/ExportBaseClass.h"
 #include "export/ExportLibrary.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"
@@ -26,7 +27,12 @@ void PrimeModel::run(Time t) { visit(*originObject(), t, 0); }
 void PrimeModel::visit(OstrelBase& object, Time t, int level) {
     const std::string& name = object.getName();
     if (findWord(name, "Template")) return;
-    if (findWord(name, "otential") || findWord(name, "ptimal") || findWord(name, "inimal")) {
+    // A plain group holds parameters, not a value: a section named for what it acts on
+    // ("impactOn:rootPotentialLongitudinalGrowth") is walked into, not asked. Nor is a table
+    // that has no row yet (the collar's water potential before the network's first solve):
+    // asking it would end the run, and priming it computes nothing.
+    if ((findWord(name, "otential") || findWord(name, "ptimal") || findWord(name, "inimal")) &&
+        object.getType() != "OstrelBase" && !hasNoRowsYet(object)) {
         object.valueAt(t);
     }
     if (object.hasChildren() && level <= deepestParent) {

@@ -5,6 +5,7 @@
 
 #include "engine/BaseClasses.h"
 #include "engine/Database.h"
+#include "engine/OstrelTable.h"
 #include "engine/OstrelVariable.h"
 #include "export/ExportFixture.h"
 #include "export/GarbageCollection.h"
@@ -110,6 +111,22 @@ TEST_F(WalkingModulesTest, PrimingAsksForPotentialOptimalAndMinimalQuantitiesFou
     EXPECT_EQ(warningCount("PrimeModel: This is an experimental module, which I think makes no "
                            "real difference."),
               1);
+}
+
+// The shipped plants' stress sections are such groups and the collar's potential such a table:
+// asked for a number, either would end the run.
+TEST_F(WalkingModulesTest, PrimingAsksNeitherGroupsNorTablesWithoutRowsYet) {
+    block("primeModel", 0, 1, 1);
+    OstrelBase& group = container("impactOn:rootPotentialLongitudinalGrowth", origin());
+    new Recorder("leafOptimalNutrientContent", &group, "OstrelVariable");
+    // A table gets its first row from the computation that fills it: before that, asking it
+    // would end the run.
+    new OstrelTable<double>("waterPotentialAtTheCollar", &origin(), "doNothing", "hPa", 0, 0,
+                            "time", "day");
+    PrimeModel prime;
+    prime.initialize();
+    prime.run(2);
+    EXPECT_THAT(requests(), ElementsAre(Request{"leafOptimalNutrientContent", "value", 2}));
 }
 
 TEST_F(WalkingModulesTest, ProbingSwitchesItselfOnWithTheDefaultNames) {
