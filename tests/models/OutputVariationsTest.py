@@ -162,6 +162,22 @@ class OutputVariations(unittest.TestCase):
         self.assertEqual(counts.get("generateTable: Data is not simulated entering 0 in the list"), 1)
         self.assertEqual(counts.get("RawImage: Data is not simulated entering 0 in the list"), 1)
 
+    def test_a_name_found_only_as_tables_without_rows_is_not_reported_missing(self):
+        # Only the nodes hold "xylem", as tables that nothing fills: the name is found, its rows
+        # are written as not simulated, and no warning says that nothing of that name was found.
+        xylem = ('<OstrelDirective path="/dataPointTemplate"><OstrelTable name_colum1="time" '
+                 'unit_colum1="day" name_colum2="xylem" unit="hPa"/></OstrelDirective>')
+        text = variant(TUTORIAL, ('<OstrelBase name="simulationControls">',
+                                  xylem + '<OstrelBase name="simulationControls">'),
+                       ("rootLength, rootSurfaceArea, rootVolume, rootDryWeight", "xylem"),
+                       ('<OstrelConstant name="searchingDepth" type="integer">2',
+                        '<OstrelConstant name="searchingDepth" type="integer">6'))
+        folder = ran(self, text)
+        self.assertGreater(len(table(folder)), 10)
+        counts = warning_counts(folder)
+        self.assertEqual(counts.get("generateTable: Data is not simulated entering 0 in the list"), 1)
+        self.assertEqual([m for m in counts if "requestedVariables names" in m], [])
+
     def test_root_files_between_two_solves_of_the_root_network(self):
         # Root files at 1.5, 3.5 and the end, 4: nodes born since the network's last solve have
         # no xylem water potential yet.
