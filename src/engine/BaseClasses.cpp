@@ -1,5 +1,7 @@
 #include "engine/BaseClasses.h"
 
+#include <cmath>
+
 #include "engine/OstrelDynamic.h"
 #include "tools/Messages.h"
 
@@ -51,6 +53,20 @@ std::string DerivativeBase::getName() const {
 void DerivativeBase::addObject(OstrelBase*) {
     const std::string name = getName();
     msg::error("DericatiBase::addObject called, but not implemented for class " + name);
+}
+
+/// A state rebuilt from the slope matches the slope's end to within rounding (relative): the
+/// integration method rebuilds it with its own step length, which may differ in the last digit.
+constexpr double rebuildRounding = 1e-12;
+
+bool DerivativeBase::stepEndsOnSlope(const History<StateRate>& history, double slope) {
+    const std::size_t last = history.newestIndex();
+    const StateRate start = history[last - 1];
+    if (start.rate.value != slope) return false;
+    const double rebuilt =
+        start.state.value + slope * (history.time(last) - history.time(last - 1));
+    const double off = std::fabs(history[last].state.value - rebuilt);
+    return off <= rebuildRounding * std::fmax(1, std::fabs(rebuilt));
 }
 
 }  // namespace ostrel

@@ -52,6 +52,12 @@ public:
 protected:
     /// The object whose value or rate this function gives.
     OstrelDynamic* const owner_;
+
+    /// For a hook that makes each step of its variable end on a target value: whether the
+    /// newest step already does, with `slope` stored as the step's rate and the newest state
+    /// rebuilt from it. The rate alone does not tell: a method that does not step with the stored
+    /// rate (Heun's, Runge-Kutta) leaves its own end state even when the slope is unchanged.
+    static bool stepEndsOnSlope(const History<StateRate>& history, double slope);
 };
 
 using DerivativeFactory = std::unique_ptr<DerivativeBase> (*)(OstrelDynamic*);

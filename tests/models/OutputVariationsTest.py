@@ -77,6 +77,10 @@ WHEAT = ROOT / "models" / "wheat-field.xml"
 MAIZE_WATER = ROOT / "models" / "maize-water.xml"
 TABLE_BLOCK = '<OstrelBase name="table">'
 START_0 = '<OstrelConstant name="startTime" unit="day">0</OstrelConstant>'
+# A table "xylem" in every root node that no model function fills.
+NODE_TABLE_WITHOUT_ROWS = ('<OstrelDirective path="/dataPointTemplate"><OstrelTable '
+                           'name_colum1="time" unit_colum1="day" name_colum2="xylem" unit="hPa"/>'
+                           '</OstrelDirective>')
 
 
 class OutputVariations(unittest.TestCase):
@@ -127,8 +131,7 @@ class OutputVariations(unittest.TestCase):
     def test_a_table_without_rows_is_written_as_not_simulated(self):
         # No model function fills the nodes' table "xylem": the table writes it as 0, the root
         # files and voxel images take it as 0, and each module says so once.
-        xylem = ('<OstrelDirective path="/dataPointTemplate"><OstrelTable name_colum1="time" '
-                 'unit_colum1="day" name_colum2="xylem" unit="hPa"/></OstrelDirective>')
+        xylem = NODE_TABLE_WITHOUT_ROWS
         for tip in ("/siblingRootTemplate/growthpoint", "/hypocotylTemplate/growthpoint"):
             xylem += (f'<OstrelDirective path="{tip}"><OstrelConstant name="xylem" unit="hPa">0'
                       '</OstrelConstant></OstrelDirective>')
@@ -161,6 +164,20 @@ class OutputVariations(unittest.TestCase):
         self.assertEqual(counts.get("VTU::addData: Data is not simulated entering 0 in the list"), 1)
         self.assertEqual(counts.get("generateTable: Data is not simulated entering 0 in the list"), 1)
         self.assertEqual(counts.get("RawImage: Data is not simulated entering 0 in the list"), 1)
+
+    def test_a_name_found_only_as_tables_without_rows_is_not_reported_missing(self):
+        # Only the nodes hold "xylem", as tables that nothing fills: the name is found, its rows
+        # are written as not simulated, and no warning says that nothing of that name was found.
+        controls = '<OstrelBase name="simulationControls">'
+        text = variant(TUTORIAL, (controls, NODE_TABLE_WITHOUT_ROWS + controls),
+                       ("rootLength, rootSurfaceArea, rootVolume, rootDryWeight", "xylem"),
+                       ('<OstrelConstant name="searchingDepth" type="integer">2',
+                        '<OstrelConstant name="searchingDepth" type="integer">6'))
+        folder = ran(self, text)
+        self.assertGreater(len(table(folder)), 10)
+        counts = warning_counts(folder)
+        self.assertEqual(counts.get("generateTable: Data is not simulated entering 0 in the list"), 1)
+        self.assertEqual([m for m in counts if "requestedVariables names" in m], [])
 
     def test_root_files_between_two_solves_of_the_root_network(self):
         # Root files at 1.5, 3.5 and the end, 4: nodes born since the network's last solve have

@@ -77,7 +77,9 @@ public:
         answer(factor, out);
     }
 
-    /// Makes the step end on the latest factor: the step's rates become the slope to it.
+    /// Makes the step end on the latest factor: the step's rates become the slope to it, and the
+    /// step is rebuilt from them, also when the stored rate already equals the slope, as it does
+    /// when the factor changes evenly.
     bool postIntegrationCorrection(History<StateRate>& history) override {
         const std::size_t n = history.size();
         if (n < 2) return false;
@@ -85,7 +87,7 @@ public:
         StateRate end = history[n - 1];
         const double slope =
             (lastScale_ - start.state.value) / (history.time(n - 1) - history.time(n - 2));
-        if (start.rate.value == slope) return false;
+        if (stepEndsOnSlope(history, slope)) return false;
         start.rate = State(slope);
         end.rate = State(slope);
         history.set(n - 2, start);

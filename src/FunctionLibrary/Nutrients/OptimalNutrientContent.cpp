@@ -4,7 +4,6 @@
 // content by the mean share of aerenchyma at the two ends. The owner's name tells optimal from
 // minimal and, for the shoot, the organ.
 
-#include <cmath>
 #include <string>
 
 #include "FunctionLibrary/PlantContext.h"
@@ -24,9 +23,6 @@ struct ContentMessages {
 ProcessState<ContentMessages> contentMessages;
 
 const Name aerenchymaFormation("aerenchymaFormation");
-
-/// A state rebuilt from the slope matches the slope's end to within rounding (relative).
-constexpr double rebuildRounding = 1e-12;
 
 OstrelBase& required(OstrelBase& parent, Name name) {
     return parent.getChildren().get(name, anyTime);
@@ -89,19 +85,13 @@ public:
     }
 
     /// An integrated owner ends each step on the content of its latest evaluation: the step's
-    /// rate becomes the slope to it, and the step is rebuilt from that rate. A method that does
-    /// not step with the stored rate (Heun's, Runge-Kutta) may find that rate already equal to
-    /// the slope, as it is when the content grows evenly; its own end state is then still
-    /// replaced, so the answer is true until the end state is the one rebuilt from the slope.
+    /// rate becomes the slope to it, and the step is rebuilt from that rate, also when the
+    /// stored rate already equals the slope, as it does when the content grows evenly.
     bool postIntegrationCorrection(History<StateRate>& table) override {
         const std::size_t last = table.newestIndex();
         StateRate previous = table[last - 1];
-        const double dt = table.time(last) - table.time(last - 1);
-        const double r = (last_ - previous.state.value) / dt;
-        const double rebuilt = previous.state.value + r * dt;
-        const double off = std::fabs(table[last].state.value - rebuilt);
-        if (previous.rate.value == r && off <= rebuildRounding * std::fmax(1, std::fabs(rebuilt)))
-            return false;
+        const double r = (last_ - previous.state.value) / (table.time(last) - table.time(last - 1));
+        if (stepEndsOnSlope(table, r)) return false;
         previous.rate.value = r;
         table.set(last - 1, previous);
         StateRate newest = table[last];

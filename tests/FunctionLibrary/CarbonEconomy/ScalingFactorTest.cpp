@@ -108,5 +108,30 @@ TEST_F(ScalingFactor, AsAVariableItEndsEveryStepOnTheLatestFactor) {
     EXPECT_DOUBLE_EQ(history[1].state.value, 1);
 }
 
+/// Carbon given to the roots at a rate that falls evenly: 0.9 g/day at day 1, 0.25 less a day.
+class EvenlyFalling final : public OstrelBase {
+public:
+    EvenlyFalling(Name name, OstrelBase* parent) : OstrelBase(name, parent, Unit("g"), 0) {}
+    std::string getType() const override { return "EvenlyFalling"; }
+    using OstrelBase::getRate;
+    void getRate(Time t, double& out) override { out = 0.9 - 0.25 * (t - 1); }
+};
+
+// The demand is 1 g/day, so after the first day the factor is the allocation itself. It changes
+// by the same amount every step, so a step's slope is the one already stored: under the methods
+// that do not step with the stored rate, the value must still end each step on the factor.
+TEST_F(ScalingFactor, AsAVariableItEndsEveryStepOnAnEvenlyChangingFactor) {
+    delete plant_->getChildren().existing("carbonAllocation2Roots");
+    new EvenlyFalling(Name("carbonAllocation2Roots"), plant_);
+    for (const char* method : {"Heuns", "RungeKutta4"}) {
+        const std::string name = std::string("rootGrowthScalingFactor;") + method;
+        OstrelVariable& scale = variable(plant_, name, "rootGrowthScalingFactor", "100%", method);
+        for (int step = 5; step <= 15; ++step) {
+            const Time t = 0.2 * step;
+            EXPECT_NEAR(scale.valueAt(t), 0.9 - 0.25 * (t - 1), 1e-12) << method << " at " << t;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::carbon
