@@ -98,6 +98,7 @@ void Table::visit(OstrelBase& object, Time t, int depth, std::string& path) {
     if (!requested_.empty()) {
         if (requested_.contains(name) && notYetSimulated(object)) {
             writeRow(name, t, 0, nullptr, unit, parentPath, true);
+            matched_.insert(name);  // found, only not simulated yet
         } else if (requested_.contains(name)) {
             const double value = object.valueAt(t);
             const double rate = variable ? object.rateAt(t) : 0;
