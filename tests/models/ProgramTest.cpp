@@ -569,6 +569,36 @@ TEST_F(ProgramTest, ARequestedNameThatMatchesNothingIsWarnedOfOnce) {
               "found during the run\t1x\n");
 }
 
+// A requested table without rows is found: it is written as not simulated, and is not also
+// reported as a name that matched nothing.
+TEST_F(ProgramTest, ARequestedTableWithoutRowsIsNotWarnedOfAsMatchingNothing) {
+    writeModelWith("length, height</OstrelConstant>", "length, height, depth</OstrelConstant>");
+    std::string shoot = shootFile;
+    const std::string close = "</OstrelBase>";
+    shoot.insert(shoot.rfind(close),
+                 "<OstrelTable name_column1=\"time\" unit_column1=\"day\" "
+                 "name_column2=\"depth\" unit_column2=\"cm\"/>");
+    writeTextFile("shoot.xml", shoot);
+    const Outcome outcome = run({"m.xml"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.out;
+    std::vector<Row> rows = tableRows(readTextFile("tabled_output.tab"));
+    std::vector<Row> depths;
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (it->name != "depth") {
+            ++it;
+            continue;
+        }
+        depths.push_back(*it);
+        it = rows.erase(it);
+    }
+    expectClosedForms(rows, 4);
+    ASSERT_EQ(depths.size(), 5u);
+    for (const Row& row : depths) EXPECT_EQ(row.value, 0) << row.time;
+    EXPECT_EQ(readTextFile("warnings.txt"),
+              "\nTHE MODEL PUT OUT WARNINGS:\n"
+              "generateTable: Data is not simulated entering 0 in the list\t1x\n");
+}
+
 // The run's terminal is a pipe that nobody reads for a while: the program waits in a write when
 // the interrupt comes. Answered "n", the run goes on and writes all it would have written.
 TEST_F(ProgramTest, AnInterruptDuringAWriteToAFullPipeLosesNoOutput) {

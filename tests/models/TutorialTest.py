@@ -98,6 +98,29 @@ class Tutorial(unittest.TestCase):
                                delta=1e-3)
         self.assertTrue((out / "roots010.000.vtu").exists())
 
+    def test_2_a_finer_spatial_integration_length_keeps_the_lengths(self):
+        # Nodes closer together change where the root is sampled, not how long it grows: the
+        # laterals' closed form holds as in step 2 (nodes fall on the tip's steps, so a fine
+        # length does not make a root hold more of them).
+        with tempfile.TemporaryDirectory(prefix="ostrel-tutorial-") as scratch:
+            root = pathlib.Path(scratch)
+            (root / "docs" / "tutorial").mkdir(parents=True)
+            (root / "models").symlink_to(HERE.parent.parent / "models")
+            text = (TUTORIAL / "02-branching.xml").read_text()
+            setting = 'name="defaultSpatialIntegrationLength" unit="cm">1<'
+            self.assertIn(setting, text)
+            model = root / "docs" / "tutorial" / "02-fine.xml"
+            model.write_text(text.replace(setting, setting.replace(">1<", ">1e-4<")))
+            out = root / "run"
+            out.mkdir()
+            done = subprocess.run([PROGRAM, str(model)], cwd=out, capture_output=True, text=True,
+                                  timeout=300)
+            self.assertEqual(done.returncode, 0, done.stdout[-2000:])
+            length = table(out)[("rootLength", "//plant")]
+            for t in (5, 10):
+                laterals = sum(t - (s + 2) / 2 for s in range(1, 100) if (s + 2) / 2 <= t)
+                self.assertAlmostEqual(length[t][0], 2 * t + laterals, delta=1e-3)
+
     def test_3_the_seed_empties_exponentially(self):
         rows = table(self.step("03-carbon.xml"))
         # seedSize 0.4 g spent at 0.15 of what is left per day: 0.4 exp(-0.15 t).

@@ -263,14 +263,18 @@ bool RootBranches::checkSpatialRules(double s, Time t) {
         return true;
     }
     const double l = length(t);
-    // No root holds more nodes than this: a longer parent comes from a growth rate out of all
-    // bounds, and its branches would be formed without end.
-    const double longest = maximumRootNodes * IntegrationBase::defaultSpatialIntegrationLength();
+    // A parent longer than this many nodes or whorls, each one spatial integration length or one
+    // spacing of this class apart, comes from a growth rate out of all bounds, and its branches
+    // would be formed without end. Nodes fall on the tip's steps, so a fine spatial integration
+    // length alone does not make a root hold more of them: the spacing of the whorls counts too.
+    const double apart =
+        std::max(IntegrationBase::defaultSpatialIntegrationLength(), s - lastBranchPosition_);
+    const double longest = maximumRootNodes * apart;
     if (l > longest) {
         msg::error("RootBranches: the parent root of " + owner_->getPath() + " is " +
                    convertToString(l) + " cm long at time " + convertToString(t) +
                    ", more than any root can hold (" + convertToString(maximumRootNodes) +
-                   " nodes one spatial integration length apart): its growth " +
+                   " nodes or whorls " + convertToString(apart) + " cm apart): its growth " +
                    length_->getPath() + " is out of bounds");
     }
     if (s + lengthRootTip_ > l) return true;
