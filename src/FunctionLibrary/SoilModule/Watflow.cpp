@@ -69,6 +69,7 @@ Watflow::Watflow(OstrelDynamic* owner, const Mesh& m)
     soil::checkVanGenuchten(thR, thS, alpha, nVG);
     readField(required(*owner, "environment/soil/water/saturatedConductivity"), grid_.x, grid_.y,
               grid_.z, Ks);
+    soil::checkConductivity(Ks);
     for (std::size_t i = 0; i < n; ++i) {
         w.soil[i] = {thR[i], thS[i], thS[i], thS[i], alpha[i], nVG[i], Ks[i], Ks[i]};
         w.hSat[i] = soil::headAtSaturation(1, w.soil[i]);

@@ -106,6 +106,16 @@ TEST(SoilHydraulics, ParametersOutsideTheCurvesDomainAreRefused) {
     }
 }
 
+TEST(SoilHydraulics, ANegativeConductivityIsRefused) {
+    EXPECT_EQ(errorOf([] { soil::checkConductivity({10, 0, 1e-8}); }), "(no error)");
+    for (const double k : {-1.0, -1e-300, double(NAN)}) {
+        EXPECT_THAT(errorOf([&] {
+                        soil::checkConductivity({10, k});
+                    }),
+                    testing::HasSubstr("needs saturatedConductivity >= 0, not "));
+    }
+}
+
 TEST(SoilMineralisation, MatchesTheClosedFormOfDecay) {
     // With m = 0 the carbon decays as exp(-k t); nitrogen follows from the two C/N ratios.
     soil::MineralisationState s;

@@ -212,6 +212,7 @@ void matinquorvel(const Grid& g, Water& water, Material& material) {
     field(base + "vanGenuchten:n", m.x, m.y, m.z, nVG);
     soil::checkVanGenuchten(thR, thS, alpha, nVG);
     field(base + "saturatedConductivity", m.x, m.y, m.z, material.Ks);
+    soil::checkConductivity(material.Ks);
     auto& w = water.w;
     for (std::size_t i = 0; i < m.numNodes; ++i) {
         w.soil[i] = {thR[i],   thS[i], thS[i],         thS[i],

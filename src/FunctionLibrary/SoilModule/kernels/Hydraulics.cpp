@@ -88,4 +88,13 @@ void checkVanGenuchten(const std::vector<double>& residual, const std::vector<do
     }
 }
 
+void checkConductivity(const std::vector<double>& saturatedConductivity) {
+    for (const double k : saturatedConductivity) {
+        if (!(k >= 0)) {
+            msg::error("Soil: environment/soil/water needs saturatedConductivity >= 0, not " +
+                       convertToString(k));
+        }
+    }
+}
+
 }  // namespace ostrel::soil

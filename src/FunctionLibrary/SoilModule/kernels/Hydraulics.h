@@ -27,5 +27,8 @@ double headAtSaturation(double relativeSaturation, const VanGenuchtenParameters&
 /// that the curves are not defined, or give water contents that no time step can follow.
 void checkVanGenuchten(const std::vector<double>& residual, const std::vector<double>& saturated,
                        const std::vector<double>& alpha, const std::vector<double>& n);
+/// Ends the run unless the saturated conductivity is 0 or more at every node: a negative one
+/// would let water flow uphill and still give a run that looks sound.
+void checkConductivity(const std::vector<double>& saturatedConductivity);
 
 }  // namespace ostrel::soil
