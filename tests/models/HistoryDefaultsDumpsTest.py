@@ -142,6 +142,30 @@ class CopiedDefaults(Case):
         for t in (4, 7, 10):
             self.assertAlmostEqual(rows[t], branching_length(t, 2), delta=1e-3, msg=t)
 
+    def test_a_table_over_age_from_the_defaults_keeps_its_rows_under_garbage_collection(self):
+        # The laterals grow at 1 + 0.1 a cm/day at the age a: a = 0 to 12 days in 13 rows, more
+        # than garbage collection leaves of a table that it may shorten.
+        step2 = TUTORIAL / "02-branching.xml"
+        rows = "".join(f"{a} {1 + 0.1 * a:g}\n" for a in range(13))
+        rate = ('<OstrelTable name_colum1="age" unit_colum1="day" name_colum2="growthRate" '
+                f'unit="cm/day">{rows}</OstrelTable>')
+        text = replaced(
+            step2.read_text(),
+            ('<OstrelBase name="lateral">\n'
+             '\t\t\t\t<OstrelConstant name="growthRate" unit="cm/day">1</OstrelConstant>',
+             '<OstrelBase name="lateral" objectGenerator="copyDefaults">'
+             '<OstrelConstant name="copyDefaultsFrom" type="string">'
+             '/rootTypeParameters/seedling/lateralDefaults</OstrelConstant>'),
+            ('<OstrelBase name="primaryRoot">',
+             f'<OstrelBase name="lateralDefaults">{rate}</OstrelBase>'
+             '<OstrelBase name="primaryRoot">'))
+        rows = table(run(collecting(text, 1), step2, self.folder()))[("rootLength", "//plant")]
+        for t in (4, 7, 10):
+            # Laterals at s = 1, 2, ... cm, formed at (s + 2) / 2 days, each a + 0.05 a^2 long.
+            laterals = sum((t - (s + 2) / 2) + 0.05 * (t - (s + 2) / 2) ** 2
+                           for s in range(1, 200) if (s + 2) / 2 <= t)
+            self.assertAlmostEqual(rows[t], 2 * t + laterals, delta=1e-3, msg=t)
+
     def test_planting_lengths_from_the_defaults_plant_the_same_field(self):
         plot = MODELS / "environments" / "wheat-plot.xml"
         row = ('\t\t\t<OstrelConstant name="inTheRowSpacing" unit="cm">5</OstrelConstant>\n'
