@@ -77,6 +77,13 @@ void writeTimes(TextWriter& out, const OstrelBase& object) {
     if (object.getEndTime() > 0) writeAttribute(out, "endTime", object.getEndTime());
 }
 
+void writeGenerator(TextWriter& out, const OstrelBase& object) {
+    if (Database* children = object.hasChildren()) {
+        const std::string generator = children->getObjectGeneratorName();
+        if (!generator.empty()) writeAttribute(out, "objectGenerator", generator);
+    }
+}
+
 /// Whether the object is a template or lies below one: like the tree walk, the dump lets no
 /// generator run there, since a template holds no plant for it to work on.
 bool inTemplate(const OstrelBase& object) {
@@ -155,10 +162,7 @@ void OstrelBase::dumpXML(TextWriter& out) {
     }
     writeOpening(out, *this, type);
     writeTimes(out, *this);
-    if (Database* children = hasChildren()) {
-        const std::string generator = children->getObjectGeneratorName();
-        if (!generator.empty()) writeAttribute(out, "objectGenerator", generator);
-    }
+    writeGenerator(out, *this);
     writeChildrenAndClose(out, *this, type.element);
 }
 
@@ -298,6 +302,8 @@ void OstrelConstant<T, I>::dumpXML(TextWriter& out) {
     writeAttribute(out, "type", type.word);
     writeAttribute(out, "unit", unit().name.text());
     writeTimes(out, *this);
+    // A tiller goes on forming its nodal roots after a reload.
+    writeGenerator(out, *this);
     if (emptyText) {
         // An empty value line would not read back: a self-closed element keeps the empty text,
         // and a directive brings its children.

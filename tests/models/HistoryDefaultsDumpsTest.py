@@ -237,6 +237,25 @@ class ReloadedDumps(Case):
         for t in (6, 8, 10):
             self.assertAlmostEqual(rows[t], branching_length(t, 2), delta=1e-3, msg=t)
 
+    def test_tillers_go_on_forming_after_the_reload(self):
+        # By day 12 each wheat plant has tillers and its first nodal roots of tillers; more of
+        # both come later.
+        field = MODELS / "wheat-field.xml"
+        scratch = self.folder()
+        original = run(dumped_at(field.read_text(), 12), field, scratch / "original")
+        first = table(original)
+        reloaded = table(from_dump(original, scratch / "reloaded"))
+        self.assertEqual(reloaded.keys(), first.keys())
+        counts = [key for key in first if key[0] in ("numberOfTillers",
+                                                     "numberOfnodalrootsOfTillers")]
+        self.assertTrue(counts)
+        for key in counts:
+            self.assertEqual(reloaded[key], first[key], msg=key)
+        for key in (key for key in first if key[0] == "rootLength"):
+            for t, length in first[key].items():
+                # Six significant digits are written.
+                self.assertAlmostEqual(reloaded[key][t], length, delta=1e-5 * length, msg=(key, t))
+
 
 if __name__ == "__main__":
     unittest.main()
