@@ -345,6 +345,8 @@ void OstrelTable<T>::dumpXML(TextWriter& out) {
     writeAttribute(out, "prettyName", getPrettyName());
     writeAttribute(out, "interpolationMethod",
                    interpolation_ == Interpolation::linear ? "linear" : "step");
+    // A table made during the run (at a plant's planting, say) is not there before it.
+    writeTimes(out, *this);
     // A time table that a model function extends (the soil's values at a root surface) goes on
     // being extended after a reload.
     if (hasRateFunction()) writeAttribute(out, "function", getRateFunctionName());

@@ -256,6 +256,18 @@ class ReloadedDumps(Case):
                 # Six significant digits are written.
                 self.assertAlmostEqual(reloaded[key][t], length, delta=1e-5 * length, msg=(key, t))
 
+    def test_a_table_made_at_planting_is_not_there_before_it_after_the_reload(self):
+        step4 = TUTORIAL / "04-water.xml"
+        text = replaced(step4.read_text(), ('name="plantingTime" unit="day">0<',
+                                            'name="plantingTime" unit="day">2<'))
+        scratch = self.folder()
+        original = run(dumped_at(text, 5), step4, scratch / "original")
+        reloaded = table(from_dump(original, scratch / "reloaded"))
+        potential = reloaded[("waterPotentialAtTheCollar", "//plants/maize")]
+        # The maize is planted at day 2: its collar has no water potential before.
+        self.assertEqual(min(potential), 2)
+        self.assertEqual(reloaded.keys(), table(original).keys())
+
 
 if __name__ == "__main__":
     unittest.main()
