@@ -77,6 +77,13 @@ void writeTimes(TextWriter& out, const OstrelBase& object) {
     if (object.getEndTime() > 0) writeAttribute(out, "endTime", object.getEndTime());
 }
 
+void writeGenerator(TextWriter& out, const OstrelBase& object) {
+    if (Database* children = object.hasChildren()) {
+        const std::string generator = children->getObjectGeneratorName();
+        if (!generator.empty()) writeAttribute(out, "objectGenerator", generator);
+    }
+}
+
 /// Whether the object is a template or lies below one: like the tree walk, the dump lets no
 /// generator run there, since a template holds no plant for it to work on.
 bool inTemplate(const OstrelBase& object) {
@@ -155,10 +162,7 @@ void OstrelBase::dumpXML(TextWriter& out) {
     }
     writeOpening(out, *this, type);
     writeTimes(out, *this);
-    if (Database* children = hasChildren()) {
-        const std::string generator = children->getObjectGeneratorName();
-        if (!generator.empty()) writeAttribute(out, "objectGenerator", generator);
-    }
+    writeGenerator(out, *this);
     writeChildrenAndClose(out, *this, type.element);
 }
 
@@ -298,6 +302,8 @@ void OstrelConstant<T, I>::dumpXML(TextWriter& out) {
     writeAttribute(out, "type", type.word);
     writeAttribute(out, "unit", unit().name.text());
     writeTimes(out, *this);
+    // A tiller goes on forming its nodal roots after a reload.
+    writeGenerator(out, *this);
     if (emptyText) {
         // An empty value line would not read back: a self-closed element keeps the empty text,
         // and a directive brings its children.
@@ -339,6 +345,8 @@ void OstrelTable<T>::dumpXML(TextWriter& out) {
     writeAttribute(out, "prettyName", getPrettyName());
     writeAttribute(out, "interpolationMethod",
                    interpolation_ == Interpolation::linear ? "linear" : "step");
+    // A table made during the run (at a plant's planting, say) is not there before it.
+    writeTimes(out, *this);
     // A time table that a model function extends (the soil's values at a root surface) goes on
     // being extended after a reload.
     if (hasRateFunction()) writeAttribute(out, "function", getRateFunctionName());

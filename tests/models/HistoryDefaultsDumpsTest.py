@@ -142,6 +142,30 @@ class CopiedDefaults(Case):
         for t in (4, 7, 10):
             self.assertAlmostEqual(rows[t], branching_length(t, 2), delta=1e-3, msg=t)
 
+    def test_a_table_over_age_from_the_defaults_keeps_its_rows_under_garbage_collection(self):
+        # The laterals grow at 1 + 0.1 a cm/day at the age a: a = 0 to 12 days in 13 rows, more
+        # than garbage collection leaves of a table that it may shorten.
+        step2 = TUTORIAL / "02-branching.xml"
+        rows = "".join(f"{a} {1 + 0.1 * a:g}\n" for a in range(13))
+        rate = ('<OstrelTable name_colum1="age" unit_colum1="day" name_colum2="growthRate" '
+                f'unit="cm/day">{rows}</OstrelTable>')
+        text = replaced(
+            step2.read_text(),
+            ('<OstrelBase name="lateral">\n'
+             '\t\t\t\t<OstrelConstant name="growthRate" unit="cm/day">1</OstrelConstant>',
+             '<OstrelBase name="lateral" objectGenerator="copyDefaults">'
+             '<OstrelConstant name="copyDefaultsFrom" type="string">'
+             '/rootTypeParameters/seedling/lateralDefaults</OstrelConstant>'),
+            ('<OstrelBase name="primaryRoot">',
+             f'<OstrelBase name="lateralDefaults">{rate}</OstrelBase>'
+             '<OstrelBase name="primaryRoot">'))
+        rows = table(run(collecting(text, 1), step2, self.folder()))[("rootLength", "//plant")]
+        for t in (4, 7, 10):
+            # Laterals at s = 1, 2, ... cm, formed at (s + 2) / 2 days, each a + 0.05 a^2 long.
+            laterals = sum((t - (s + 2) / 2) + 0.05 * (t - (s + 2) / 2) ** 2
+                           for s in range(1, 200) if (s + 2) / 2 <= t)
+            self.assertAlmostEqual(rows[t], 2 * t + laterals, delta=1e-3, msg=t)
+
     def test_planting_lengths_from_the_defaults_plant_the_same_field(self):
         plot = MODELS / "environments" / "wheat-plot.xml"
         row = ('\t\t\t<OstrelConstant name="inTheRowSpacing" unit="cm">5</OstrelConstant>\n'
@@ -212,6 +236,37 @@ class ReloadedDumps(Case):
         rows = table(from_dump(original, scratch / "reloaded"))[("rootLength", "//plant")]
         for t in (6, 8, 10):
             self.assertAlmostEqual(rows[t], branching_length(t, 2), delta=1e-3, msg=t)
+
+    def test_tillers_go_on_forming_after_the_reload(self):
+        # By day 12 each wheat plant has tillers and its first nodal roots of tillers; more of
+        # both come later.
+        field = MODELS / "wheat-field.xml"
+        scratch = self.folder()
+        original = run(dumped_at(field.read_text(), 12), field, scratch / "original")
+        first = table(original)
+        reloaded = table(from_dump(original, scratch / "reloaded"))
+        self.assertEqual(reloaded.keys(), first.keys())
+        counts = [key for key in first if key[0] in ("numberOfTillers",
+                                                     "numberOfnodalrootsOfTillers")]
+        self.assertTrue(counts)
+        for key in counts:
+            self.assertEqual(reloaded[key], first[key], msg=key)
+        for key in (key for key in first if key[0] == "rootLength"):
+            for t, length in first[key].items():
+                # Six significant digits are written.
+                self.assertAlmostEqual(reloaded[key][t], length, delta=1e-5 * length, msg=(key, t))
+
+    def test_a_table_made_at_planting_is_not_there_before_it_after_the_reload(self):
+        step4 = TUTORIAL / "04-water.xml"
+        text = replaced(step4.read_text(), ('name="plantingTime" unit="day">0<',
+                                            'name="plantingTime" unit="day">2<'))
+        scratch = self.folder()
+        original = run(dumped_at(text, 5), step4, scratch / "original")
+        reloaded = table(from_dump(original, scratch / "reloaded"))
+        potential = reloaded[("waterPotentialAtTheCollar", "//plants/maize")]
+        # The maize is planted at day 2: its collar has no water potential before.
+        self.assertEqual(min(potential), 2)
+        self.assertEqual(reloaded.keys(), table(original).keys())
 
 
 if __name__ == "__main__":

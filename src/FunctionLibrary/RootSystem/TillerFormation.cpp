@@ -55,6 +55,13 @@ public:
         hypocotylTip_ = dynamic_cast<OstrelPoint*>(&tip);
         if (!hypocotylTip_) msg::error("TillerFormation: '" + tip.getPath() + "' is not a point");
         crownDiameter_ = &child(shootParameters, "crownDiameter", centimetres());
+        // Tillers read from a model file were formed before: the schedule goes on after them.
+        Database& tillers = owner_->getChildren();
+        while (OstrelBase* formed = tillers.existing(tillerName(count_ + 1))) {
+            ++count_;
+            nextTillerTime_ = formed->getStartTime();
+            nextTillerTime_ += delay_->valueAt(nextTillerTime_ - owner_->getStartTime());
+        }
     }
 
     void generate(Time t) override {
@@ -79,8 +86,8 @@ public:
                     "TillerFormation: more than 100 tillers generated. Check your tillering "
                     "rules");
             }
-            auto* tiller = new OstrelConstant<Coordinate>(Name("tiller" + convertToString(count_)),
-                                                          owner_, nextTillerTime_, 0);
+            auto* tiller =
+                new OstrelConstant<Coordinate>(tillerName(count_), owner_, nextTillerTime_, 0);
             tiller->value() = position;
             tiller->getChildren().setFunctionPointer("tillerDevelopment");
             nextTillerTime_ += delay_->valueAt(nextTillerTime_ - start);
@@ -88,6 +95,8 @@ public:
     }
 
 private:
+    static Name tillerName(int number) { return Name("tiller" + convertToString(number)); }
+
     OstrelBase* delay_ = nullptr;          // day
     OstrelBase* crownDiameter_ = nullptr;  // cm
     OstrelPoint* hypocotylTip_ = nullptr;
@@ -108,6 +117,12 @@ public:
         hypocotyl_ = &child(child(plant(*owner_), "plantPosition"), "hypocotyl");
         OstrelBase& list = child(plantParameters(plantType_, "hypocotyl"), "branchList");
         delay_ = &child(child(list, Name(nodalRootType)), "branchingDelay");
+        // Nodal roots read from a model file were formed before: the next one comes after them.
+        Database& formed = child(child(*hypocotyl_, "branches"), Name(nodalRootType)).getChildren();
+        while (OstrelBase* root = formed.existing(nodalRootName(count_ + 1))) {
+            ++count_;
+            lastNodalRootTime_ = root->getStartTime();
+        }
     }
 
     void generate(Time t) override {
@@ -124,14 +139,16 @@ public:
                     "TillerDevelopment: more than 100 nodalroots generated. Check your "
                     "tillering rules");
             }
-            const std::string name = owner_->getName() + ".nodal" + convertToString(count_);
-            createRoot(Name(name), container, position, lastNodalRootTime_, plantType_,
+            createRoot(nodalRootName(count_), container, position, lastNodalRootTime_, plantType_,
                        nodalRootType, rootTemplate, BranchContainers::whenAnyEntryAlive);
         }
     }
 
 private:
     static constexpr const char* nodalRootType = "nodalrootsOfTillers";
+    Name nodalRootName(int number) const {
+        return Name(owner_->getName() + ".nodal" + convertToString(number));
+    }
     OstrelBase* delay_ = nullptr;  // day
     OstrelBase* hypocotyl_ = nullptr;
     Time lastNodalRootTime_;
