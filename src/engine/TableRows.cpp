@@ -43,14 +43,14 @@ void TableRows::set(double x, double y) {
         return;
     }
     if (i == size() && appendShared(x, y)) return;
-    // A row before the shared ones, or one that the shared run cannot take.
-    if (i > own_.size() || (i == size() && !values_.empty())) leaveRun();
+    if (i > own_.size() && i < size() && insertShared(i, x, y)) return;
+    // A row before the shared ones, or one that no shared run can take.
+    if (i > own_.size()) leaveRun();
     makeRoomForOne(own_);
     own_.emplace(own_.begin() + static_cast<std::ptrdiff_t>(i), x, y);
 }
 
 bool TableRows::appendShared(double x, double y) {
-    if (!mayShare_) return false;
     if (values_.empty()) {
         if (!joinRun(x)) return false;
     } else {
@@ -60,7 +60,9 @@ bool TableRows::appendShared(double x, double y) {
             if (keys[next] != x) return false;
         } else {
             // This table is the first of its group at this key; x lies after the run's last.
+            // The other tables' rows are ranges of the run, which this leaves as they were.
             keys.push_back(x);
+            keys_->successor.reset();  // made before this key, it lacks it
         }
     }
     makeRoomForOne(values_);
@@ -92,6 +94,32 @@ bool TableRows::joinRun(double x) {
     return true;
 }
 
+bool TableRows::insertShared(std::size_t i, double x, double y) {
+    const std::size_t local = i - own_.size();
+    const std::size_t at = first_ + local;
+    std::shared_ptr<SharedKeys> next = keys_->successor.lock();
+    if (!next || keys_->insertedAt != at || keys_->insertedKey != x) {
+        // The first table of its group with this key: a new run, unless the run already has
+        // another successor, which other tables follow (a copy for each table would be slow).
+        if (next) return false;
+        next = std::make_shared<SharedKeys>();
+        const std::vector<double>& keys = keys_->keys;
+        next->keys.reserve(keys.size() + keys.size() / 8 + 1);
+        next->keys.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(at));
+        next->keys.push_back(x);
+        next->keys.insert(next->keys.end(), keys.begin() + static_cast<std::ptrdiff_t>(at),
+                          keys.end());
+        keys_->successor = next;
+        keys_->insertedAt = at;
+        keys_->insertedKey = x;
+        if (group_ && group_->run == keys_) group_->run = next;
+    }
+    keys_ = std::move(next);
+    makeRoomForOne(values_);
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(local), y);
+    return true;
+}
+
 void TableRows::leaveRun() {
     own_.reserve(size());
     for (std::size_t i = 0; i < values_.size(); ++i) {
@@ -100,7 +128,6 @@ void TableRows::leaveRun() {
     values_ = {};
     keys_.reset();
     first_ = 0;
-    mayShare_ = false;
 }
 
 void TableRows::eraseBefore(const_iterator cut) {

@@ -9,11 +9,17 @@
 
 namespace ostrel {
 
-/// An append-only run of keys in ascending order, shared by the tables that are written at the
-/// same keys: the soil and the root network write a row into every node's table at each of their
-/// steps, so the keys of thousands of tables are the same and are kept once.
+/// A run of keys in ascending order, shared by the tables that are written at the same keys: the
+/// soil and the root network write a row into every node's table at each of their steps, so the
+/// keys of thousands of tables are the same and are kept once. Keys are only ever added at the
+/// end of a run. A key written between two others gives a new run, the old one with that key
+/// inserted, which the run remembers, so that the other tables written at that key move on to
+/// the same new run.
 struct SharedKeys {
     std::vector<double> keys;
+    std::weak_ptr<SharedKeys> successor;  // this run with insertedKey at index insertedAt
+    double insertedKey = 0;
+    std::size_t insertedAt = 0;
 };
 
 /// The copies of one table, which one writer fills at the same keys. The run of keys that its
@@ -165,7 +171,11 @@ private:
     /// Joins the group's run at key x, which must lie after every row; false if x is not in it
     /// and the run cannot take it.
     bool joinRun(double x);
-    /// Keeps every row as a pair from now on: the table was written apart from its group.
+    /// Enters a row between two shared ones, at index i, moving to the run that has x there.
+    /// False if no run can have it without a copy of its own.
+    bool insertShared(std::size_t i, double x, double y);
+    /// Keeps the shared rows as pairs: the table was written apart from its group. Its later rows
+    /// may share a run again.
     void leaveRun();
 
     std::vector<Row> own_;              // rows with keys of their own, before the shared ones
@@ -173,7 +183,6 @@ private:
     std::size_t first_ = 0;             // the index in the run of the first shared row
     std::vector<double> values_;        // the values of the shared rows
     mutable std::shared_ptr<KeyGroup> group_;  // made when the table is first copied
-    bool mayShare_ = true;                     // false once the table has left a run
 };
 
 }  // namespace ostrel

@@ -92,6 +92,25 @@ TEST(TableRowsTest, CopiesWrittenAtCommonAndOwnKeysKeepTheirOwnRows) {
     EXPECT_THROW((void)tables[0].rows.at(0.55), std::out_of_range);
 }
 
+// One copy is written between two common keys and goes on at a new run; another is first
+// written at a new key at the end, then at the same key between: it must not take the new run,
+// which lacks its newest key.
+TEST(TableRowsTest, ACopyWrittenBetweenKeysAfterItsNewestKeepsThatKey) {
+    const TableRows original;
+    Checked p{TableRows(original), {}};
+    Checked q{TableRows(original), {}};
+    for (int step = 0; step < 5; ++step) {
+        p.set(0.1 * step, step);
+        q.set(0.1 * step, -step);
+    }
+    p.set(0.25, 1);
+    q.set(0.5, 2);
+    q.set(0.25, 3);
+    p.set(0.6, 4);
+    expectSame(p, "between first");
+    expectSame(q, "at the end first");
+}
+
 // Many copies written in an order that changes from step to step, some skipping steps, some
 // written twice at a step, some cut: every one must still hold exactly what it was given.
 TEST(TableRowsTest, CopiesWrittenInAnyOrderAnswerAsAnOrderedMap) {
@@ -103,7 +122,11 @@ TEST(TableRowsTest, CopiesWrittenInAnyOrderAnswerAsAnOrderedMap) {
         if (tables.size() < 40 && percent(draw) < 10) tables.push_back({TableRows(original), {}});
         std::shuffle(tables.begin(), tables.end(), draw);
         const double t = 0.05 * step;
+        // Now and then every table is written between its last two keys, as when a writer
+        // goes back and cuts a step.
+        const bool cut = percent(draw) < 10;
         for (Checked& table : tables) {
+            if (cut) table.set(t - 0.075, step);
             const int what = percent(draw);
             if (what < 80) {
                 table.set(t, step + 0.25 * what);
