@@ -196,6 +196,13 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
     } else {
         predictorMark_ = static_cast<std::uint32_t>(state.predictorOrder.size());
     }
+    // Most requests find the history final up to t. The wall time is never beyond t, so no
+    // step would be taken: the calling order and the wall time need not be asked.
+    if (!history.empty() && !history.newest().state.estimate &&
+        t <= history.newestTime() + timeTolerance) {
+        evaluationState_ = 0;
+        return;
+    }
     const std::size_t sure = newestSureEntry(history);
     if (!lockHolder_) {
         history.eraseFrom(sure + 1);
