@@ -48,7 +48,12 @@ bench:
 	@scripts/install-packages.sh build bench
 	cmake --preset release -DOSTREL_BENCHMARKS=ON $(CMAKE_OPTIONS)
 	cmake --build build --parallel $(JOBS) --target ostrel_bench
-	build/bench/ostrel_bench $(if $(ONLY),--benchmark_filter='$(ONLY)')
+	@# Each benchmark in a process of its own: one that builds and frees a large tree leaves its
+	@# heap to the next, whose ratios then changed with the benchmarks run before it.
+	@for name in $$(build/bench/ostrel_bench --benchmark_list_tests \
+	        $(if $(ONLY),--benchmark_filter='$(ONLY)')); do \
+	    build/bench/ostrel_bench --benchmark_filter="^$$name\$$" || exit 1; \
+	done
 
 # New inputs that the fuzzer finds go to build-fuzz/corpus/; fuzz/corpus/ holds only the seeds.
 fuzz:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "Measure.h"
 #include "engine/Database.h"
@@ -86,21 +87,29 @@ private:
     OstrelDerivative<double>* network_ = nullptr;
 };
 
-/// The time of one evaluation, each at a new time: the best of several samples, each of
-/// evaluations enough for both sizes' samples to last about as long (one evaluation of the
-/// small network alone is short enough for noise to decide the ratio).
+/// Writes through `buffer`, twice the size of the processor's last cache (32 MiB on the machine of
+/// docs/performance.md), which leaves nothing of the network in the caches.
+void evictCaches(std::vector<unsigned char>& buffer) {
+    for (std::size_t i = 0; i < buffer.size(); i += 64) buffer[i] = static_cast<unsigned char>(i);
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+/// The time of one evaluation at a new time, the best of several, each begun with cold caches.
+/// In a run the soil's step and the other plants come between two evaluations and leave the
+/// network out of the caches; warm, the small network fitted in the last cache but for what
+/// other processes held there, and that decided the ratio (13 to 31 in full runs).
 double evaluationSeconds(int nodes) {
     NetworkPlant plant(nodes);
     plant.evaluate(1);  // connects the nodes and fills the tables once
     Time t = 1;
-    const int repeats = std::max(1, 400000 / nodes);
-    const double best = bestSeconds(7, [&] {
-        for (int r = 0; r < repeats; ++r) {
+    std::vector<unsigned char> buffer(std::size_t{64} << 20);
+    return bestSeconds(
+        15,
+        [&] {
             t += 1;
             benchmark::DoNotOptimize(plant.evaluate(t));
-        }
-    });
-    return best / repeats;
+        },
+        [&] { evictCaches(buffer); });
 }
 
 void NetworkEvaluation(benchmark::State& state) {

@@ -44,6 +44,32 @@ struct [[gnu::packed]] HistoryRecord<StateRate> {
     }
 };
 
+/// A point's entry in 58 bytes, where the general form takes 72: position and velocity without
+/// the padding after each flag. Read and written by value only, as the variable's.
+template <>
+struct [[gnu::packed]] HistoryRecord<MovingCoordinate> {
+    Time time;
+    double x, y, z;
+    double rateX, rateY, rateZ;
+    bool stateEstimate;
+    bool rateEstimate;
+
+    HistoryRecord(Time t, const MovingCoordinate& v) : time(t) { set(v); }
+    MovingCoordinate get() const {
+        return {{x, y, z, stateEstimate}, {rateX, rateY, rateZ, rateEstimate}};
+    }
+    void set(const MovingCoordinate& v) {
+        x = v.state.x;
+        y = v.state.y;
+        z = v.state.z;
+        rateX = v.rate.x;
+        rateY = v.rate.y;
+        rateZ = v.rate.z;
+        stateEstimate = v.state.estimate;
+        rateEstimate = v.rate.estimate;
+    }
+};
+
 /// The values that a time-driven object has computed, in ascending order of time, each time at
 /// most once. Entries are addressed by index; a read of the model may append to or erase from a
 /// history, so hold indices or times across one, never references.

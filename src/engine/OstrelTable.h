@@ -9,76 +9,10 @@
 #include <vector>
 
 #include "engine/OstrelDynamic.h"
+#include "engine/TableRows.h"
 #include "engine/ValueTypes.h"
 
 namespace ostrel {
-
-/// The rows of a table in key order: one flat vector, no allocation per row. Rows are written
-/// and asked for mostly at the newest keys, so searches start at the newest end.
-class TableRows {
-public:
-    using key_type = double;
-    using mapped_type = double;
-    using Row = std::pair<double, double>;
-    using const_iterator = std::vector<Row>::const_iterator;
-
-    bool empty() const { return rows_.empty(); }
-    std::size_t size() const { return rows_.size(); }
-    const_iterator begin() const { return rows_.begin(); }
-    const_iterator end() const { return rows_.end(); }
-    std::vector<Row>::const_reverse_iterator rbegin() const { return rows_.rbegin(); }
-    std::vector<Row>::const_reverse_iterator rend() const { return rows_.rend(); }
-
-    /// The first row whose key is not below x.
-    const_iterator lower_bound(double x) const {
-        return begin() + static_cast<std::ptrdiff_t>(firstWhere([x](double k) { return k >= x; }));
-    }
-    /// The first row whose key is above x.
-    const_iterator upper_bound(double x) const {
-        return begin() + static_cast<std::ptrdiff_t>(firstWhere([x](double k) { return k > x; }));
-    }
-    /// The value at exactly key x; std::out_of_range when there is no such row.
-    double at(double x) const {
-        const auto row = lower_bound(x);
-        if (row == end() || row->first != x) throw std::out_of_range("TableRows::at: no such key");
-        return row->second;
-    }
-    /// Enters the row, replacing a row at exactly that key.
-    void set(double x, double y) {
-        const std::size_t i = firstWhere([x](double k) { return k >= x; });
-        if (i < rows_.size() && rows_[i].first == x) {
-            rows_[i].second = y;
-        } else {
-            rows_.emplace(rows_.begin() + static_cast<std::ptrdiff_t>(i), x, y);
-        }
-    }
-    /// Drops the rows before `cut`.
-    void eraseBefore(const_iterator cut) { rows_.erase(rows_.begin(), cut); }
-
-private:
-    /// The index of the first row for which `after` holds, `after` being false for a prefix
-    /// and true for the rest; searched from the newest end in growing strides.
-    template <class After>
-    std::size_t firstWhere(After after) const {
-        std::size_t high = rows_.size();
-        std::size_t stride = 1;
-        while (high > 0 && after(rows_[high - 1].first)) {
-            const std::size_t low = high > stride ? high - stride : 0;
-            if (!after(rows_[low].first)) {
-                return static_cast<std::size_t>(
-                    std::partition_point(rows_.begin() + static_cast<std::ptrdiff_t>(low),
-                                         rows_.begin() + static_cast<std::ptrdiff_t>(high),
-                                         [&](const Row& r) { return !after(r.first); }) -
-                    rows_.begin());
-            }
-            high = low;
-            stride *= 2;
-        }
-        return high;
-    }
-
-    std::vector<Row> rows_;
-};
 
 /// A two-column table: the key (time in days, thermal time in degree-days, depth in cm, or any
 /// other quantity) and the value, which has the object's name and unit. Between rows it

@@ -147,8 +147,13 @@ void OstrelTimeDriven::keepEstimate(bool& flag) {
         // since this integration began: one pass over the list, each entry knowing its place.
         const std::size_t innermost = order.size() - 1;
         std::size_t found = innermost;
+        // Most entries repeat the one before (an object asked again and again beyond its wall
+        // time), nine in ten in the flagship; a repeat cannot move what was found.
+        const OstrelBase* previous = nullptr;
         for (std::size_t i = predictorMark_; i < predictions.size() && found > 0; ++i) {
             const OstrelBase* const predicted = predictions[i];
+            if (predicted == previous) continue;
+            previous = predicted;
             const std::size_t position = predicted->callingPosition();
             if (position < found && order[position] == predicted) found = position;
         }
@@ -192,6 +197,13 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
         predictorMark_ = 0;
     } else {
         predictorMark_ = static_cast<std::uint32_t>(state.predictorOrder.size());
+    }
+    // Most requests find the history final up to t. The wall time is never beyond t, so no
+    // step would be taken: the calling order and the wall time need not be asked.
+    if (!history.empty() && !history.newest().state.estimate &&
+        t <= history.newestTime() + timeTolerance) {
+        evaluationState_ = 0;
+        return;
     }
     const std::size_t sure = newestSureIndex(history);
     if (!lockHolder_) {

@@ -1,0 +1,147 @@
+#include "engine/TableRows.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ostrel {
+namespace {
+
+/// Room for one more element, grown by half rather than doubled: the rows of the soil's
+/// tables are most of a coupled run's memory.
+template <class Vector>
+void makeRoomForOne(Vector& v) {
+    if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 2 + 1);
+}
+
+}  // namespace
+
+TableRows::TableRows(const TableRows& other)
+    : own_(other.own_), keys_(other.keys_), first_(other.first_), values_(other.values_) {
+    if (!other.group_) other.group_ = std::make_shared<KeyGroup>();
+    group_ = other.group_;
+}
+
+TableRows& TableRows::operator=(const TableRows& other) {
+    if (this != &other) *this = TableRows(other);
+    return *this;
+}
+
+double TableRows::at(double x) const {
+    const std::size_t i = lower_bound(x).index();
+    if (i == size() || key(i) != x) throw std::out_of_range("TableRows::at: no such key");
+    return value(i);
+}
+
+void TableRows::set(double x, double y) {
+    const std::size_t i = lower_bound(x).index();
+    if (i < size() && key(i) == x) {
+        if (i < own_.size()) {
+            own_[i].second = y;
+        } else {
+            values_[i - own_.size()] = y;
+        }
+        return;
+    }
+    if (i == size() && appendShared(x, y)) return;
+    if (i > own_.size() && i < size() && insertShared(i, x, y)) return;
+    // A row before the shared ones, or one that no shared run can take.
+    if (i > own_.size()) leaveRun();
+    makeRoomForOne(own_);
+    own_.emplace(own_.begin() + static_cast<std::ptrdiff_t>(i), x, y);
+}
+
+bool TableRows::appendShared(double x, double y) {
+    if (values_.empty()) {
+        if (!joinRun(x)) return false;
+    } else {
+        std::vector<double>& keys = keys_->keys;
+        const std::size_t next = first_ + values_.size();
+        if (next < keys.size()) {
+            if (keys[next] != x) return false;
+        } else {
+            // This table is the first of its group at this key; x lies after the run's last.
+            // The other tables' rows are ranges of the run, which this leaves as they were.
+            keys.push_back(x);
+            keys_->successor.reset();  // made before this key, it lacks it
+        }
+    }
+    makeRoomForOne(values_);
+    values_.push_back(y);
+    return true;
+}
+
+bool TableRows::joinRun(double x) {
+    if (!group_) return false;
+    std::shared_ptr<SharedKeys>& run = group_->run;
+    // A run that no table uses any more is replaced when it cannot take x, so that a group
+    // whose tables all left it can start again.
+    if (!run || (run.use_count() == 1 && !run->keys.empty() && x > run->keys.back())) {
+        run = std::make_shared<SharedKeys>();
+    }
+    std::vector<double>& keys = run->keys;
+    std::size_t at = keys.size();
+    if (keys.empty()) {
+        keys.push_back(x);
+        at = 0;
+    } else {
+        // Another table leads the run; x must be one of its keys, mostly the newest one.
+        const auto found = std::lower_bound(keys.begin(), keys.end(), x);
+        if (found == keys.end() || *found != x) return false;
+        at = static_cast<std::size_t>(found - keys.begin());
+    }
+    keys_ = run;
+    first_ = at;
+    return true;
+}
+
+bool TableRows::insertShared(std::size_t i, double x, double y) {
+    const std::size_t local = i - own_.size();
+    const std::size_t at = first_ + local;
+    std::shared_ptr<SharedKeys> next = keys_->successor.lock();
+    if (!next || keys_->insertedAt != at || keys_->insertedKey != x) {
+        // The first table of its group with this key: a new run, unless the run already has
+        // another successor, which other tables follow (a copy for each table would be slow).
+        if (next) return false;
+        next = std::make_shared<SharedKeys>();
+        const std::vector<double>& keys = keys_->keys;
+        next->keys.reserve(keys.size() + keys.size() / 8 + 1);
+        next->keys.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(at));
+        next->keys.push_back(x);
+        next->keys.insert(next->keys.end(), keys.begin() + static_cast<std::ptrdiff_t>(at),
+                          keys.end());
+        keys_->successor = next;
+        keys_->insertedAt = at;
+        keys_->insertedKey = x;
+        if (group_ && group_->run == keys_) group_->run = next;
+    }
+    keys_ = std::move(next);
+    makeRoomForOne(values_);
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(local), y);
+    return true;
+}
+
+void TableRows::leaveRun() {
+    own_.reserve(size());
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        own_.emplace_back(keys_->keys[first_ + i], values_[i]);
+    }
+    values_ = {};
+    keys_.reset();
+    first_ = 0;
+}
+
+void TableRows::eraseBefore(const_iterator cut) {
+    std::size_t drop = cut.index();
+    const std::size_t ownDropped = std::min(drop, own_.size());
+    own_.erase(own_.begin(), own_.begin() + static_cast<std::ptrdiff_t>(ownDropped));
+    drop -= ownDropped;
+    if (drop == 0) return;
+    values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(drop));
+    first_ += drop;
+    if (values_.empty()) {
+        keys_.reset();
+        first_ = 0;
+    }
+}
+
+}  // namespace ostrel
