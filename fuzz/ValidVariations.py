@@ -359,10 +359,24 @@ def shorten(files, main, end):
 
 # ---------------------------------------------------------------- running and judging
 
-def limits(memory_mb):
+def is_sanitized(program):
+    return b"__asan_init" in pathlib.Path(program).read_bytes()
+
+
+def limits(program, memory_mb):
+    """What limits the memory of a run before it starts: the address space of a plain build;
+    a sanitizer build needs a large address space for its shadow memory and is limited by its
+    resident memory instead (run_environment)."""
+    if is_sanitized(program):
+        return None
+
     def apply():
         resource.setrlimit(resource.RLIMIT_AS, (memory_mb << 20, memory_mb << 20))
     return apply
+
+
+def run_environment(memory_mb):
+    return dict(os.environ, ASAN_OPTIONS=f"detect_leaks=1:hard_rss_limit_mb={memory_mb}")
 
 
 def run_model(program, main, files, folder, timeout, memory_mb):
@@ -376,7 +390,8 @@ def run_model(program, main, files, folder, timeout, memory_mb):
     try:
         done = subprocess.run([program, str(folder / main)], cwd=run, capture_output=True,
                               text=True, errors="replace", timeout=timeout,
-                              preexec_fn=limits(memory_mb))
+                              env=run_environment(memory_mb),
+                              preexec_fn=limits(program, memory_mb))
         return done.returncode, done.stdout, done.stderr, run
     except subprocess.TimeoutExpired as expired:
         out = expired.stdout or b""

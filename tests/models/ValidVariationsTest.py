@@ -30,15 +30,21 @@ class ValidVariations(unittest.TestCase):
                                        floor=variations.DEFAULT_FLOOR, full_length=False,
                                        lack_time=variations.DEFAULT_LACK_TIME)
         sweep = variations.Sweep(arguments)
+        # Under the sanitizers a run takes several times as long: each kind on one of the small
+        # models, in turn, keeps the sample within the test's time.
+        if variations.is_sanitized(PROGRAM):
+            cases = [(k, SMALL[i % len(SMALL)]) for i, k in enumerate(KINDS)]
+        else:
+            cases = [(k, m) for k in KINDS for m in SMALL]
         ran = 0
-        for index, (kind, model) in enumerate((k, m) for k in KINDS for m in SMALL):
+        for index, (kind, model) in enumerate(cases):
             _, _, _, outcome, key, description, _, _ = sweep.one(index, kind=kind, main=model)
             if outcome == "n/a":
                 continue
             ran += 1
             with self.subTest(f"{model} {kind}: {description}"):
                 self.assertEqual(outcome, "ok", key)
-        self.assertGreater(ran, 4 * len(KINDS))
+        self.assertGreater(ran, len(cases) // 2)
 
 
 if __name__ == "__main__":
