@@ -1,6 +1,7 @@
 """Runs tutorial models whose outputs ask the roots and the root water network at other moments
 than the model's own output does, and checks the results against what the model's parameters
-give: the network must take in the nodes born while it is being evaluated."""
+give: the network must take in the nodes born while it is being evaluated, and a branch must
+not wait for the next request after its parent has reached the length it needs."""
 
 import pathlib
 import sys
@@ -9,10 +10,12 @@ import unittest
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from OutputVariationsTest import ROOT, ran, table, variant  # noqa: E402
 
+WATER = ROOT / "docs" / "tutorial" / "04-water.xml"
 NITRATE_SOIL = ROOT / "docs" / "tutorial" / "05-nitrate-soil.xml"
 TABLE_BLOCK = '<OstrelBase name="table">'
 END_10 = '<OstrelConstant name="endTime" unit="day">10</OstrelConstant>'
 END_3 = END_10.replace(">10<", ">3<")
+INTERVAL_1 = '<OstrelConstant name="timeInterval" unit="day">1</OstrelConstant>'
 # The agreement that the variation sweep allows where the order of requests changes the
 # integration steps (measured and justified in fuzz/ValidVariations.py).
 RTOL = 3e-2
@@ -40,6 +43,19 @@ class AskedAtOtherTimes(unittest.TestCase):
                 for t in (1.0, 2.0, 3.0):
                     self.assertAlmostEqual(uptake[t][0], transpired[t][0],
                                            delta=RTOL * transpired[t][0])
+
+    def test_the_second_crown_whorl_does_not_wait_for_the_output(self):
+        # The mesocotyl grows 1 cm/day until day 2 and stops at 2 cm; whorls of four crown
+        # roots sit 1 and 1.5 cm along it and form 0.5 cm behind its tip, at days 1.5 and 2.
+        # Crown roots grow 2 cm/day, the primary root 2.5 cm/day; laterals need 11 cm of
+        # parent. At day 3: 2 + 7.5 + 4 x 2 x 1.5 + 4 x 2 x 1 cm.
+        expected = 2 + 2.5 * 3 + 4 * 2 * 1.5 + 4 * 2 * 1
+        for interval in ("1", "1.5", "0.5"):
+            with self.subTest(interval=interval):
+                text = variant(WATER, (END_10, END_3),
+                               (INTERVAL_1, INTERVAL_1.replace(">1<", f">{interval}<")))
+                length = table(ran(self, text))[("rootLength", "//plants/maize")]
+                self.assertAlmostEqual(length[3.0][0], expected, delta=RTOL * expected)
 
 
 if __name__ == "__main__":
