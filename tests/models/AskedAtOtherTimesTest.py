@@ -1,14 +1,17 @@
 """Runs tutorial models whose outputs ask the roots and the root water network at other moments
 than the model's own output does, and checks the results against what the model's parameters
-give: the network must take in the nodes born while it is being evaluated, and a branch must
-not wait for the next request after its parent has reached the length it needs."""
+give: the network must take in the nodes born while it is being evaluated, a branch must not
+wait for the next request after its parent has reached the length it needs, and a whorl asked
+for while its parent's tip still rests on a step's estimate must wait for the integrated tip."""
 
 import pathlib
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from OutputVariationsTest import ROOT, ran, table, variant  # noqa: E402
+from OutputVariationsTest import PROGRAM, ROOT, ran, table, variant  # noqa: E402
 
 WATER = ROOT / "docs" / "tutorial" / "04-water.xml"
 NITRATE_SOIL = ROOT / "docs" / "tutorial" / "05-nitrate-soil.xml"
@@ -56,6 +59,32 @@ class AskedAtOtherTimes(unittest.TestCase):
                                (INTERVAL_1, INTERVAL_1.replace(">1<", f">{interval}<")))
                 length = table(ran(self, text))[("rootLength", "//plants/maize")]
                 self.assertAlmostEqual(length[3.0][0], expected, delta=RTOL * expected)
+
+
+    def test_a_whorl_asked_for_during_an_implicit_step_waits_for_the_integrated_tip(self):
+        # The shoot's carbon by the implicit Euler rule: its step end is evaluated while the
+        # plant's other values are predictions, and the soil, stepped from there, asks the
+        # roots for their nodes just as the second crown whorl is due.
+        carbon = ROOT / "models" / "templates" / "carbon" / "plantCarbon.xml"
+        shoot = 'name="carbonAllocation2Shoot" unit="g" function="carbonAllocation2Shoot"'
+        with tempfile.TemporaryDirectory(prefix="ostrel-implicit-") as name:
+            folder = pathlib.Path(name)
+            (folder / "plantCarbon.xml").write_text(
+                variant(carbon, (shoot, shoot + ' integrationFunction="BackwardEuler"')))
+            text = variant(NITRATE_SOIL, (END_10, END_3),
+                           (f'fileName="{carbon}"', 'fileName="plantCarbon.xml"'))
+            (folder / "model.xml").write_text(text)
+            done = subprocess.run([PROGRAM, "model.xml"], cwd=folder, capture_output=True,
+                                  text=True, timeout=300)
+            self.assertEqual(done.returncode, 0, done.stdout[-2000:] + done.stderr[-2000:])
+            self.assertNotIn("FAIL", done.stdout)
+            rows = table(folder)
+        # Growth is not limited here (the scaling factor stays 1): the closed form of the
+        # test above, both crown whorls included.
+        self.assertEqual(rows[("rootGrowthScalingFactor", "//plants/maize")][3.0][0], 1)
+        expected = 2 + 2.5 * 3 + 4 * 2 * 1.5 + 4 * 2 * 1
+        length = rows[("rootLength", "//plants/maize")][3.0][0]
+        self.assertAlmostEqual(length, expected, delta=RTOL * expected)
 
 
 if __name__ == "__main__":

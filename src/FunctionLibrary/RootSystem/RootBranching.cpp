@@ -410,6 +410,10 @@ void RootBranches::generate(Time t) {
         if (!timeRulesAllow(t)) break;
         const Time tb = timeAtLength(spatialShift_, timeShift_, parentStartTime_, t);
         const Coordinate p = growthpoint_->positionAt(tb);
+        // The tip has not yet integrated its way past tb (a step still rests on an estimate):
+        // like a root's nodes, a whorl waits for the integrated position, and the next request
+        // forms it from the same point.
+        if (p.estimate) return;
         const Coordinate a = growthpoint_->absolutePositionAt(tb);
         if (a.y < -0.5 || allowAboveGround_) generateWhorl(p, timeShift_);
         lastBranchTime_ = timeShift_;
