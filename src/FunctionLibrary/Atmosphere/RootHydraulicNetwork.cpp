@@ -80,8 +80,9 @@ public:
         if (findPlant(*object) != &plant_) return;  // a node of another plant's network
         // Nodes made while an evaluation reads the model join when it has finished, so that
         // the assembly and the tables being written keep the nodes they began with.
-        if (evaluating_) {
+        if (depth_ > 0) {
             pending_.push_back(object);
+            recordAbsence(uptakeTable(*object));
             return;
         }
         connect(*object);
@@ -92,12 +93,18 @@ public:
         // uptake before anything has asked the roots: a network without nodes first brings the
         // model up to t, so that it starts with the roots the plant has.
         if (nodes_.empty()) Database::updateAll(t);
-        evaluating_ = true;
+        // The soil, stepped while the heads are read, may ask for the uptake again: only the
+        // outermost evaluation lets the waiting nodes join.
+        ++depth_;
         evaluate(t, value);
-        evaluating_ = false;
-        std::vector<OstrelBase*> pending;
-        pending.swap(pending_);
-        for (OstrelBase* node : pending) connect(*node);
+        --depth_;
+        // A waiting node takes no part in the solutions until it joins, and the soil may read
+        // its uptake before that.
+        if (depth_ > 0) {
+            for (OstrelBase* node : pending_) recordAbsence(uptakeTable(*node));
+        } else {
+            connectPending();
+        }
     }
     std::string getName() const override { return "waterUptakeDoussanModel"; }
 
@@ -135,6 +142,29 @@ private:
             root->getChildren().get(dataPoints, anyTime).getChildren().getAll(nodes);
             if (root->name() == hypocotyl) std::reverse(nodes.begin(), nodes.end());
             for (OstrelBase* node : nodes) addObject(node);
+        }
+    }
+
+    /// Connects the nodes that waited for an evaluation to end. A node may hang on one that
+    /// was made after it (a crown root's first node on a newer hypocotyl node), so a node whose
+    /// neighbour is waiting too is connected after it.
+    void connectPending() {
+        std::vector<OstrelBase*> pending;
+        pending.swap(pending_);
+        auto waiting = [&](OstrelBase* node) {
+            return node && !numbers_.contains(node) &&
+                   std::find(pending.begin(), pending.end(), node) != pending.end();
+        };
+        std::vector<OstrelBase*> chain;
+        for (OstrelBase* node : pending) {
+            chain.clear();
+            for (OstrelBase* next = node; waiting(next);) {
+                if (std::find(chain.begin(), chain.end(), next) != chain.end()) break;
+                chain.push_back(next);
+                bool hypocotylCollar = false;
+                next = neighbourOf(*next, hypocotylCollar);
+            }
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) connect(**it);
         }
     }
 
@@ -206,17 +236,22 @@ private:
                 &below.get(Name("rootSegmentRadialHydraulicConductivity"), Unit("cm3/day/hPa"));
             entry.head = &below.get(Name("hydraulicHeadAtRootSurface"), Unit("cm"));
         }
-        entry.uptake = dynamic_cast<OstrelTable<double>*>(
-            &below.get(Name("rootSegmentWaterUptakeRate"), anyTime));
-        if (!entry.uptake) {
-            msg::error(
-                "WaterUptakeDoussanModel: failed to find table with name "
-                "rootSegmentWaterUptakeRate for storing data");
-        }
+        entry.uptake = &uptakeTable(node);
         entry.xylem =
             dynamic_cast<OstrelTable<double>*>(below.existing(Name("xylemWaterPotential")));
         nodes_.push_back(entry);
         recordAbsence(*entry.uptake);
+    }
+
+    static OstrelTable<double>& uptakeTable(OstrelBase& node) {
+        auto* table = dynamic_cast<OstrelTable<double>*>(
+            &node.getChildren().get(Name("rootSegmentWaterUptakeRate"), anyTime));
+        if (!table) {
+            msg::error(
+                "WaterUptakeDoussanModel: failed to find table with name "
+                "rootSegmentWaterUptakeRate for storing data");
+        }
+        return *table;
     }
 
     /// A node often joins after the network has been solved at times when the node already
@@ -394,7 +429,7 @@ private:
     double psi_ = -100;  // hPa
     /// The latest time whose values have been written; none yet at first.
     Time solvedUntil_ = -std::numeric_limits<Time>::infinity();
-    bool evaluating_ = false;
+    int depth_ = 0;  // evaluations under way, the outermost included
     std::vector<OstrelBase*> pending_;
 };
 

@@ -53,6 +53,8 @@ const Unit& countUnit() {
 /// Lengths found through a time search are exact to about this much (cm): the search stops
 /// within a hundred-thousandth of a day. Positions are compared with lengths within it.
 constexpr double lengthTolerance = 1e-3;
+/// How closely the time at which a parent reached a length is found, day: the search's own.
+constexpr double timeResolution = 1e-5;
 
 /// Whorls closer than this share of the spatial integration length would be formed without
 /// bound on any root that grows: no root branches that densely.
@@ -80,6 +82,9 @@ private:
     /// The time at which the parent's length reaches `target`, searched in [lo, hi]. A target
     /// within the tolerance of the bracket's ends is taken at that end.
     Time timeAtLength(double target, Time guess, Time lo, Time hi);
+    /// The earliest time in [lo, hi] at which the parent's length is at least `reached`, given
+    /// that it is at hi.
+    Time earliestAt(double reached, Time lo, Time hi);
     void stop() { owner_->getChildren().stopUpdatefunction(); }
 
     void getSpatialShift();
@@ -199,13 +204,33 @@ Time RootBranches::timeAtLength(double target, Time guess, Time lo, Time hi) {
     const double high = length(hi);
     // At an end the search itself may step a rounding error past it and fail: take the end.
     if (target <= low && target > low - lengthTolerance) return lo;
-    if (target >= high && target < high + lengthTolerance) return hi;
     const double rounding = 1e-12 * std::max(1.0, std::fabs(high));
+    if ((target >= high && target < high + lengthTolerance) ||
+        std::fabs(target - high) <= rounding) {
+        return earliestAt(high - rounding, lo, hi);
+    }
     if (std::fabs(target - low) <= rounding) return lo;
-    if (std::fabs(target - high) <= rounding) return hi;
     Time found = std::clamp(guess, lo, hi);
     length_->getTime(target, found, lo, hi);
     return found;
+}
+
+Time RootBranches::earliestAt(double reached, Time lo, Time hi) {
+    // A parent that stopped growing holds its last length over the rest of the window, and
+    // the search would answer the window's end, a time set by when the branches were asked.
+    // The length never falls, so bisection finds when it first got there.
+    if (length(lo) >= reached) return lo;
+    Time first = hi;
+    while (first - lo > timeResolution) {
+        const Time middle = (lo + first) / 2;
+        if (length(middle) >= reached) {
+            first = middle;
+        } else {
+            lo = middle;
+        }
+    }
+    // Within the search's resolution of the end the end stands, as the search gives it.
+    return hi - first > timeResolution ? first : hi;
 }
 
 void RootBranches::getSpatialShift() {
@@ -389,6 +414,10 @@ void RootBranches::generate(Time t) {
         if (!timeRulesAllow(t)) break;
         const Time tb = timeAtLength(spatialShift_, timeShift_, parentStartTime_, t);
         const Coordinate p = growthpoint_->positionAt(tb);
+        // The tip has not yet integrated its way past tb (a step still rests on an estimate):
+        // like a root's nodes, a whorl waits for the integrated position, and the next request
+        // forms it from the same point.
+        if (p.estimate) return;
         const Coordinate a = growthpoint_->absolutePositionAt(tb);
         if (a.y < -0.5 || allowAboveGround_) generateWhorl(p, timeShift_);
         lastBranchTime_ = timeShift_;
