@@ -12,9 +12,9 @@ HERE = pathlib.Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
 PROGRAM = os.environ.get("OSTREL_PROGRAM", str(SOURCE / "build" / "simulate"))
 
-spec = importlib.util.spec_from_file_location("variations", SOURCE / "fuzz" / "ValidVariations.py")
-variations = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(variations)
+found = importlib.util.spec_from_file_location("variations", SOURCE / "fuzz" / "ValidVariations.py")
+variations = importlib.util.module_from_spec(found)
+found.loader.exec_module(variations)
 
 # The small models: every kind of variation on each of them takes half a minute.
 SMALL = ["docs/tutorial/01-one-root.xml", "docs/tutorial/02-branching.xml",
