@@ -73,9 +73,10 @@ void GarbageCollection::earliestRead(const OstrelBase& object, Time& from, ReadB
                 }
             }
         }
-        std::vector<OstrelBase*> list;
-        children->getAll(list);
-        for (const OstrelBase* child : list) earliestRead(*child, from, readBacks);
+        // The walk reads nothing of the model, so the list cannot change under it: no copy.
+        for (std::size_t i = 0; i < children->size(); ++i) {
+            earliestRead(*children->at(i), from, readBacks);
+        }
     }
 }
 
@@ -84,9 +85,7 @@ void GarbageCollection::cut(OstrelBase& object, Time c, const ReadBacks& readBac
     c = floorOf(readBacks.subtrees, object, c);
     object.collectGarbage(floorOf(readBacks.objects, object, c));
     if (Database* children = object.hasChildren()) {
-        std::vector<OstrelBase*> list;
-        children->getAll(list);
-        for (OstrelBase* child : list) cut(*child, c, readBacks);
+        for (std::size_t i = 0; i < children->size(); ++i) cut(*children->at(i), c, readBacks);
     }
 }
 
