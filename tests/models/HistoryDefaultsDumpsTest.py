@@ -117,7 +117,6 @@ class GarbageCollection(Case):
                 collected = run(collecting(model, 0.1, 0.1), beans, scratch / (name + "-gc"))
                 self.assertEqual(table_text(collected), table_text(expected))
 
-
     def test_a_parent_that_stopped_short_of_its_next_whorl_holds_back_only_its_own_tip(self):
         # The primary root grows 2 cm/day for 3 days and stops at 6 cm: the laterals at 1 to
         # 4 cm form, the one at 5 cm would need the tip at 7 cm and never forms, so its
@@ -131,9 +130,10 @@ class GarbageCollection(Case):
         plain = run(text, step2, scratch / "plain")
         collected = run(dumped_at(collecting(text, 1), 10), step2, scratch / "collected")
         self.assertEqual(table_text(collected), table_text(plain))
-        # At day 10 the collection keeps the laterals' paths from day 9 (10 less the lack
-        # time, and less five steps of 0.2 day), or the step before: the stopped parent no
-        # longer holds the whole model back.
+        # At day 10 the laterals' paths are cut at day 9, the day less the lack time (a point
+        # keeps at least five steps of 0.2 day before its newest entry, here to day 9 as well),
+        # and the entry just before the cut stays: the stopped parent no longer holds the
+        # whole model back.
         dump = next(collected.glob("modelDump*.xml")).read_text()
         firsts = [float(m.group(1)) for m in re.finditer(
             r'<OstrelPoint name="growthpoint"[^>]*startTime="[^"]+"[^>]*>\s*(\S+)', dump)]
