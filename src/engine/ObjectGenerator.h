@@ -29,6 +29,16 @@ public:
     /// every history from there on. Before the first run, the owner's start time; after it,
     /// the last run, unless the generator looks further back.
     virtual Time historyNeededFrom() const;
+    /// An object whose history this generator reads further back than historyNeededFrom(),
+    /// and the earliest time it reads there, such as the path of a parent root's tip.
+    struct ReadBack {
+        const OstrelBase* object = nullptr;  // none when null
+        Time from = 0;
+    };
+    /// What the generator reads back alone: garbage collection keeps the history of that
+    /// object and of all below it, and of its ancestors, on whose positions its own rests,
+    /// from then on, and lets the rest of the model go as far as historyNeededFrom() allows.
+    virtual ReadBack historyReadBack() const { return {}; }
     /// True for a generator that completes its owner's own settings: its first run comes
     /// before any child is looked up, with or without a time.
     virtual bool completesOwner() const { return false; }

@@ -100,12 +100,16 @@ void OstrelTimeDriven::getGlobalTimeStepInfo(Time& start, Time& end) {
 void OstrelTimeDriven::ignoreLocks(bool flag) { framework().ignoreLocks = flag; }
 
 bool OstrelTimeDriven::setDependent(OstrelBase* object) {
+    addDependent(object, dynamic_cast<OstrelTimeDriven*>(object));
+    return true;
+}
+
+void OstrelTimeDriven::addDependent(OstrelBase* object, OstrelTimeDriven* timeDriven) {
     if (!dependents_) {
         dependents_ = std::make_unique<Dependents>();
         dependents_->round = ++lastLockRound;
     }
     auto& list = dependents_->list;
-    auto* const timeDriven = dynamic_cast<OstrelTimeDriven*>(object);
     bool present = false;
     if (timeDriven && timeDriven->lockRound_ == dependents_->round) {
         present = true;
@@ -118,7 +122,6 @@ bool OstrelTimeDriven::setDependent(OstrelBase* object) {
         if (timeDriven) ++timeDriven->lockLists_;
     }
     if (timeDriven) timeDriven->lockRound_ = dependents_->round;
-    return true;
 }
 
 void OstrelTimeDriven::releaseDependents() {
@@ -160,7 +163,10 @@ void OstrelTimeDriven::keepEstimate(bool& flag) {
         if (found < innermost) {
             flag = true;
             OstrelTimeDriven* const outer = order[found];
-            if (!state.ignoreLocks && outer->setDependent(this)) lockHolder_ = outer;
+            if (!state.ignoreLocks) {
+                outer->addDependent(this, this);
+                lockHolder_ = outer;
+            }
         }
     }
     releaseDependents();
@@ -191,7 +197,6 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
     if (!integrationMethod_) {
         msg::error("OstrelTimeDriven: " + getPath() + " has no integration method");
     }
-    if (function) integrationMethod_->initiate(this, *function);
     if (state.callingOrder.empty()) {
         state.predictorOrder.clear();
         predictorMark_ = 0;
@@ -205,6 +210,9 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
         evaluationState_ = 0;
         return;
     }
+    // Bound to its object only here: on the way above, the method would be one more load from
+    // far away in memory.
+    if (function) integrationMethod_->initiate(this, *function);
     const std::size_t sure = newestSureIndex(history);
     if (!lockHolder_) {
         history.eraseFrom(sure + 1);

@@ -70,6 +70,10 @@ protected:
     std::int8_t evaluationState_ = 0;
 
 private:
+    /// Locks the object on this one; `timeDriven` is the same object when it is time-driven,
+    /// else null.
+    void addDependent(OstrelBase* object, OstrelTimeDriven* timeDriven);
+
     // The small fields first, where they fill the end of OstrelDynamic.
     std::uint32_t predictorMark_ = 0;  // length of the predictor list when integration began
     bool avoidLoops_ = false;

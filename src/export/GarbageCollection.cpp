@@ -30,13 +30,32 @@ void GarbageCollection::run(Time t) {
 
 void GarbageCollection::collectGarbage(OstrelBase& object, Time c) {
     Time from = c;
-    earliestRead(object, from);
-    cut(object, from);
+    ReadBacks readBacks;
+    earliestRead(object, from, readBacks);
+    cut(object, from, readBacks);
 }
+
+namespace {
+
+void lowerTo(std::unordered_map<const OstrelBase*, Time>& floors, const OstrelBase* object,
+             Time from) {
+    const auto [entry, added] = floors.try_emplace(object, from);
+    if (!added) entry->second = std::min(entry->second, from);
+}
+
+/// The time from which the object keeps its history, if it is listed; c otherwise.
+Time floorOf(const std::unordered_map<const OstrelBase*, Time>& floors, const OstrelBase& object,
+             Time c) {
+    if (floors.empty()) return c;
+    const auto found = floors.find(&object);
+    return found == floors.end() ? c : std::min(c, found->second);
+}
+
+}  // namespace
 
 // An object that has not caught up yet integrates from its newest sure entry and reads the
 // others from there; a generator may look back or make objects that do so.
-void GarbageCollection::earliestRead(const OstrelBase& object, Time& from) {
+void GarbageCollection::earliestRead(const OstrelBase& object, Time& from, ReadBacks& readBacks) {
     if (findWord(object.getName(), "Template")) return;
     if (const auto* driven = dynamic_cast<const OstrelTimeDriven*>(&object);
         driven && driven->hasRateFunction()) {
@@ -45,20 +64,28 @@ void GarbageCollection::earliestRead(const OstrelBase& object, Time& from) {
     if (const Database* children = object.hasChildren()) {
         if (const ObjectGenerator* generator = children->generator()) {
             from = std::min(from, generator->historyNeededFrom());
+            const ObjectGenerator::ReadBack back = generator->historyReadBack();
+            if (back.object) {
+                lowerTo(readBacks.subtrees, back.object, back.from);
+                for (const OstrelBase* above = back.object->getParent(); above;
+                     above = above->getParent()) {
+                    lowerTo(readBacks.objects, above, back.from);
+                }
+            }
         }
-        std::vector<OstrelBase*> list;
-        children->getAll(list);
-        for (const OstrelBase* child : list) earliestRead(*child, from);
+        // The walk reads nothing of the model, so the list cannot change under it: no copy.
+        for (std::size_t i = 0; i < children->size(); ++i) {
+            earliestRead(*children->at(i), from, readBacks);
+        }
     }
 }
 
-void GarbageCollection::cut(OstrelBase& object, Time c) {
+void GarbageCollection::cut(OstrelBase& object, Time c, const ReadBacks& readBacks) {
     if (findWord(object.getName(), "Template")) return;
-    object.collectGarbage(c);
+    c = floorOf(readBacks.subtrees, object, c);
+    object.collectGarbage(floorOf(readBacks.objects, object, c));
     if (Database* children = object.hasChildren()) {
-        std::vector<OstrelBase*> list;
-        children->getAll(list);
-        for (OstrelBase* child : list) cut(*child, c);
+        for (std::size_t i = 0; i < children->size(); ++i) cut(*children->at(i), c, readBacks);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_map>
+
 #include "export/ExportBaseClass.h"
 
 namespace ostrel {
@@ -26,9 +28,18 @@ public:
     Time lackTime() const { return lackTime_; }
 
 private:
-    /// Lowers `from` to the earliest time that the object or anything below it may read.
-    static void earliestRead(const OstrelBase& object, Time& from);
-    static void cut(OstrelBase& object, Time c);
+    /// The objects that a generator reads further back than the rest of the model, with the
+    /// time from which each keeps its history: for the whole subtree of one, for the object
+    /// alone of the other.
+    struct ReadBacks {
+        std::unordered_map<const OstrelBase*, Time> subtrees;
+        std::unordered_map<const OstrelBase*, Time> objects;
+    };
+
+    /// Lowers `from` to the earliest time that the object or anything below it may read, and
+    /// notes what generators read back further.
+    static void earliestRead(const OstrelBase& object, Time& from, ReadBacks& readBacks);
+    static void cut(OstrelBase& object, Time c, const ReadBacks& readBacks);
 
     Time lackTime_ = 0;  // day
 };

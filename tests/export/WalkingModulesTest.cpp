@@ -5,6 +5,7 @@
 
 #include "engine/BaseClasses.h"
 #include "engine/Database.h"
+#include "engine/ObjectGenerator.h"
 #include "engine/OstrelTable.h"
 #include "engine/OstrelVariable.h"
 #include "export/ExportFixture.h"
@@ -75,6 +76,40 @@ TEST_F(WalkingModulesTest, GarbageCollectionKeepsWhatAnObjectThatHasNotCaughtUpW
     collector.run(10);
     EXPECT_GE(leader->getTable().time(0), 8.99);
     EXPECT_GE(follower->getTable().time(0), 8.99);
+}
+
+/// Has made all it will make up to day 9, but reads the path of "tip" back to day 2.
+class ReadingBack final : public ObjectGenerator {
+public:
+    using ObjectGenerator::ObjectGenerator;
+    void generate(Time) override {}
+    Time historyNeededFrom() const override { return 9; }
+    ReadBack historyReadBack() const override {
+        return {owner_->getChildren().getPath("parent/tip", anyTime), 2};
+    }
+};
+
+const AutoRegister readingBack{{"walkingTest.readingBack", newInstantiation<ReadingBack>}};
+
+TEST_F(WalkingModulesTest, GarbageCollectionKeepsWhatAGeneratorReadsBackAndNoMore) {
+    number(&block("garbageCollection", 0, 10, 1), "lackTime", 1);
+    OstrelBase& box = container("box", origin());
+    box.getChildren().setFunctionPointer("walkingTest.readingBack");
+    auto* parent = new Recorder("parent", &box, "OstrelVariable");
+    auto* tip = new Recorder("tip", parent, "OstrelPoint");
+    new Recorder("belowTip", tip, "OstrelVariable");
+    new Recorder("besideTip", parent, "OstrelVariable");
+    new Recorder("elsewhere", &origin(), "OstrelVariable");
+    GarbageCollection collector;
+    collector.initialize();
+    collector.run(10);
+    // The tip and all below it keep their history from day 2, and so do the objects above it,
+    // on whose positions its own rests; the rest lets go from day 9.
+    EXPECT_THAT(
+        requestsOf("garbage"),
+        UnorderedElementsAre(Request{"parent", "garbage", 2}, Request{"tip", "garbage", 2},
+                             Request{"belowTip", "garbage", 2}, Request{"besideTip", "garbage", 9},
+                             Request{"elsewhere", "garbage", 9}));
 }
 
 TEST_F(WalkingModulesTest, GarbageCollectionLagsByTheIntervalWithoutALackTime) {

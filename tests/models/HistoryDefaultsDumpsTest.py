@@ -117,6 +117,30 @@ class GarbageCollection(Case):
                 collected = run(collecting(model, 0.1, 0.1), beans, scratch / (name + "-gc"))
                 self.assertEqual(table_text(collected), table_text(expected))
 
+    def test_a_parent_that_stopped_short_of_its_next_whorl_holds_back_only_its_own_tip(self):
+        # The primary root grows 2 cm/day for 3 days and stops at 6 cm: the laterals at 1 to
+        # 4 cm form, the one at 5 cm would need the tip at 7 cm and never forms, so its
+        # generator reads the tip's path back to where it passed 5 cm, at day 2.5, for good.
+        step2 = TUTORIAL / "02-branching.xml"
+        text = replaced(step2.read_text(), (
+            '<OstrelConstant name="growthRate" unit="cm/day">2</OstrelConstant>',
+            '<OstrelTable name_colum1="age" unit_colum1="day" name_colum2="growthRate" '
+            'unit="cm/day">0 2\n3 2\n3.01 0\n100 0\n</OstrelTable>'))
+        scratch = self.folder()
+        plain = run(text, step2, scratch / "plain")
+        collected = run(dumped_at(collecting(text, 1), 10), step2, scratch / "collected")
+        self.assertEqual(table_text(collected), table_text(plain))
+        # At day 10 the laterals' paths are cut at day 9, the day less the lack time (a point
+        # keeps at least five steps of 0.2 day before its newest entry, here to day 9 as well),
+        # and the entry just before the cut stays: the stopped parent no longer holds the
+        # whole model back.
+        dump = next(collected.glob("modelDump*.xml")).read_text()
+        firsts = [float(m.group(1)) for m in re.finditer(
+            r'<OstrelPoint name="growthpoint"[^>]*startTime="[^"]+"[^>]*>\s*(\S+)', dump)]
+        self.assertEqual(len(firsts), 4)
+        for first in firsts:
+            self.assertGreaterEqual(first, 9 - 0.2 - 1e-9)
+
 
 class CopiedDefaults(Case):
     def test_lateral_rules_from_the_defaults_give_the_root_system_written(self):

@@ -73,6 +73,7 @@ public:
     void initialize(Time t) override;
     void generate(Time t) override;
     Time historyNeededFrom() const override;
+    ReadBack historyReadBack() const override;
 
 private:
     OstrelBase* rule(Name name, const Unit& unit) {
@@ -379,13 +380,23 @@ bool RootBranches::timeRulesAllow(Time t) {
     return true;
 }
 
-// The next whorl takes the tip's position (and the multiplier) where the tip passed the next
-// branching point: the one placed already, or one beyond the last less the unbranched tip zone
-// that the next run measures back. That may be days before the last run. (The length itself is
-// searched back further: its history is kept whole.)
+// A whorl forms at the last generate time or later (the time rules move an earlier one up to
+// it), and its laterals integrate from then: the rest of the model is read no further back.
 Time RootBranches::historyNeededFrom() const {
     const Time last = ObjectGenerator::historyNeededFrom();
-    if (!growthpoint_ || !(last < std::numeric_limits<Time>::infinity())) return last;
+    if (!(last < std::numeric_limits<Time>::infinity())) return last;
+    return std::min(last, lastGenerateTime_);
+}
+
+// The next whorl takes the tip's position (and the multiplier) where the tip passed the next
+// branching point: the one placed already, or one beyond the last less the unbranched tip zone
+// that the next run measures back. That may be days before the last run, and for a parent that
+// stopped short of its next whorl, as long as the run lasts; only the tip's path (and the
+// multiplier below it) is read that far back. (The length itself is searched back further:
+// its history is kept whole.)
+ObjectGenerator::ReadBack RootBranches::historyReadBack() const {
+    const Time last = ObjectGenerator::historyNeededFrom();
+    if (!growthpoint_ || !(last < std::numeric_limits<Time>::infinity())) return {};
     const double lowest =
         (spatialShift_ >= 0 ? spatialShift_ : lastBranchPosition_ - lengthRootTip_) -
         lengthTolerance;
@@ -399,7 +410,7 @@ Time RootBranches::historyNeededFrom() const {
             }
         }
     }
-    return std::min(last, from);
+    return {growthpoint_, std::min(last, from)};
 }
 
 void RootBranches::generate(Time t) {
