@@ -127,8 +127,8 @@ void OstrelTimeDriven::releaseDependents() {
     for (const Dependents::Entry& e : dependents_->list) {
         // An object locked to another holder since it entered this list now rests on that
         // holder's prediction, and only that holder lets it go. Unlocking it here as well made
-        // each evaluation of an inner step redo the steps of objects held further out, a cost
-        // that multiplied with every loop nested in another (plants that share one canopy).
+        // each evaluation of one step redo the steps of objects held for another, a cost that
+        // multiplied with every loop nested in another (plants that share one canopy).
         if (!e.timeDriven || e.timeDriven->lockHolder_ == this) e.object->unLockDependency();
         if (e.timeDriven) --e.timeDriven->lockLists_;
     }
