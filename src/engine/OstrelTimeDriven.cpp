@@ -128,7 +128,11 @@ void OstrelTimeDriven::releaseDependents() {
     if (!dependents_ || dependents_->list.empty()) return;
     // Unlocking changes nothing in this list; the list keeps its room for the next locks.
     for (const Dependents::Entry& e : dependents_->list) {
-        e.object->unLockDependency();
+        // An object locked to another holder since it entered this list now rests on that
+        // holder's prediction, and only that holder lets it go. Unlocking it here as well made
+        // each evaluation of one step redo the steps of objects held for another, a cost that
+        // multiplied with every loop nested in another (plants that share one canopy).
+        if (!e.timeDriven || e.timeDriven->lockHolder_ == this) e.object->unLockDependency();
         if (e.timeDriven) --e.timeDriven->lockLists_;
     }
     dependents_->list.clear();
