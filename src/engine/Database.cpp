@@ -16,8 +16,6 @@
 namespace ostrel {
 namespace {
 
-bool nameBefore(const OstrelBase* child, Name name) { return child->name() < name; }
-
 /// Lists up to this long are searched by a scan (most objects have a few children).
 constexpr std::size_t shortList = 16;
 
@@ -46,18 +44,32 @@ void Database::clear() {
 std::size_t Database::find(Name name) const {
     const std::size_t count = children_.size();
     const std::size_t hint = hint_;
-    if (hint < count && children_[hint]->name() == name) return hint;
-    if (hint + 1 < count && children_[hint + 1]->name() == name) return remember(hint + 1);
-    // Names are interned: a short list is cheaper to scan by address than to search by text.
+    if (hint < count && children_.name(hint) == name) return hint;
+    if (hint + 1 < count && children_.name(hint + 1) == name) return remember(hint + 1);
+    // Names are interned: a short list is cheaper to scan by number than to search by text.
     if (count <= shortList) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (children_[i]->name() == name) return remember(i);
+            if (children_.name(i) == name) return remember(i);
         }
         return count;
     }
-    const auto found = std::lower_bound(children_.begin(), children_.end(), name, nameBefore);
-    if (found == children_.end() || !((*found)->name() == name)) return children_.size();
-    return remember(static_cast<std::size_t>(found - children_.begin()));
+    const std::size_t i = placeOf(name);
+    if (i == count || !(children_.name(i) == name)) return count;
+    return remember(i);
+}
+
+std::size_t Database::placeOf(Name name) const {
+    std::size_t low = 0;
+    std::size_t high = children_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (children_.name(middle) < name) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 void Database::childMadeList(const OstrelBase* child) {
@@ -210,7 +222,9 @@ OstrelBase* Database::getPrevious(Name name, Time t) {
     return nullptr;
 }
 
-void Database::getAll(std::vector<OstrelBase*>& out) const { out = children_; }
+void Database::getAll(std::vector<OstrelBase*>& out) const {
+    out.assign(children_.begin(), children_.end());
+}
 
 void Database::getAll(std::vector<OstrelBase*>& out, Time t) {
     update(t);
@@ -286,16 +300,15 @@ void Database::store(OstrelBase* object) {
             owner_->getPath() + "/" + object->getName());
     }
     // Copies arrive in name order, so a new child most often goes last: that is tried first.
-    const auto place =
-        children_.empty() || nameBefore(children_.back(), object->name())
-            ? children_.end()
-            : std::lower_bound(children_.begin(), children_.end(), object->name(), nameBefore);
-    if (place != children_.end() && (*place)->name() == object->name()) {
+    const Name name = object->name();
+    const std::size_t place =
+        children_.empty() || children_.backName() < name ? children_.size() : placeOf(name);
+    if (place != children_.size() && children_.name(place) == name) {
         msg::error("Database::store: Failed to store '" + object->getName() +
                    "'. An object is already listed as attribute of object '" + owner_->getPath() +
                    "'.");
     }
-    children_.insert(place, object);
+    children_.insert(place, object, name);
     if (object->hasChildren()) ++listsBelow_;
 }
 
@@ -304,7 +317,7 @@ void Database::erase(OstrelBase* object) {
     // Only the object itself: a namesake that failed to enter must not take out the original.
     const std::size_t i = find(object->name());
     if (i < children_.size() && children_[i] == object) {
-        children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+        children_.erase(i);
         if (object->hasChildren()) --listsBelow_;
     }
 }
@@ -321,7 +334,7 @@ void Database::insertCopy(Time t, const Database& source) {
     if (count <= onStack) {
         std::copy(source.children_.begin(), source.children_.end(), few.begin());
     } else {
-        many = source.children_;
+        many.assign(source.children_.begin(), source.children_.end());
         originals = many.data();
     }
     // The copies come one by one: room for all of them at once.
@@ -393,7 +406,7 @@ Name Database::uniqueName(OstrelBase* parent) {
 }
 
 void Database::dump(TextWriter& out) const {
-    const std::vector<OstrelBase*> children = children_;
+    const std::vector<OstrelBase*> children(children_.begin(), children_.end());
     indentIncrease();
     for (OstrelBase* child : children) child->dumpXML(out);
     indentDecrease();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ChildList.h"
 #include "tools/Coordinates.h"
 #include "tools/Name.h"
 #include "tools/ObjectPool.h"
@@ -137,13 +138,15 @@ private:
     /// time.
     void completeFirst() const;
     std::size_t find(Name name) const;
+    /// Where a child of that name is or would go in name order: a search by text.
+    std::size_t placeOf(Name name) const;
     std::size_t findAlive(Name name, Time t, bool& allAlive) const;
     [[noreturn]] void failNotListed(Name name) const;
     std::string childNames() const;
     template <class Step>
     OstrelBase* walk(std::string_view path, Step step);
 
-    std::vector<OstrelBase*> children_;  // sorted by name; see OstrelBase on ownership
+    ChildList children_;  // sorted by name; see OstrelBase on ownership
     std::unique_ptr<ObjectGenerator> generator_;
     OstrelBase* owner_;
     std::size_t remember(std::size_t i) const {
