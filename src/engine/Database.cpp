@@ -72,14 +72,27 @@ std::size_t Database::placeOf(Name name) const {
     return low;
 }
 
-void Database::childMadeList(const OstrelBase* child) {
-    // Mostly the child stored last, which most often went last: a root's newest node.
-    if (!children_.empty() && children_.back() == child) {
-        ++listsBelow_;
-        return;
+void Database::countChild(bool generates) {
+    const bool before = mayGenerate();
+    if (generates) {
+        ++generatingBelow_;
+    } else {
+        --generatingBelow_;
     }
+    passOnChange(before);
+}
+
+void Database::passOnChange(bool before) {
+    if (mayGenerate() == before || !owner_) return;
+    OstrelBase* const parent = owner_->getParent();
+    Database* const above = parent ? parent->hasChildren() : nullptr;
+    if (above) above->childChanged(owner_, !before);
+}
+
+void Database::childChanged(const OstrelBase* child, bool generates) {
+    // Only for a child in this list: one that is leaving or has not entered counts nowhere.
     const std::size_t i = find(child->name());
-    if (i < children_.size() && children_[i] == child) ++listsBelow_;
+    if (i < children_.size() && children_[i] == child) countChild(generates);
 }
 
 void Database::update(Time t) {
@@ -309,7 +322,7 @@ void Database::store(OstrelBase* object) {
                    "'.");
     }
     children_.insert(place, object, name);
-    if (object->hasChildren()) ++listsBelow_;
+    if (const Database* list = object->hasChildren(); list && list->mayGenerate()) countChild(true);
 }
 
 void Database::erase(OstrelBase* object) {
@@ -318,7 +331,9 @@ void Database::erase(OstrelBase* object) {
     const std::size_t i = find(object->name());
     if (i < children_.size() && children_[i] == object) {
         children_.erase(i);
-        if (object->hasChildren()) --listsBelow_;
+        if (const Database* list = object->hasChildren(); list && list->mayGenerate()) {
+            countChild(false);
+        }
     }
 }
 
@@ -343,8 +358,12 @@ void Database::insertCopy(Time t, const Database& source) {
 }
 
 void Database::setFunctionPointer(std::string_view name) {
+    const bool before = mayGenerate();
     generator_.reset();
-    if (name.empty()) return;
+    if (name.empty()) {
+        passOnChange(before);
+        return;
+    }
     const auto& registry = BaseClassesMap::getObjectGeneratorClasses();
     const auto found = registry.find(name);
     if (found == registry.end()) {
@@ -353,6 +372,7 @@ void Database::setFunctionPointer(std::string_view name) {
     }
     generator_ = found->second(owner_);
     generator_->setName(std::string(name));
+    passOnChange(before);
 }
 
 std::string Database::getObjectGeneratorName() const {
@@ -366,12 +386,12 @@ void Database::stopUpdatefunction() {
 void Database::updateRecursively(Time t) {
     if (!owner_->evaluateTime(t)) return;
     update(t);
+    if (generatingBelow_ == 0) return;  // no generator below: the walk would call nothing
     // Generators below may add children here, so the walk goes on from the last name seen.
     std::size_t i = 0;
     for (OstrelBase* child = getFirst(); child;) {
         const Name name = child->name();
-        // A list without a generator, none of whose children has a list, has nothing to
-        // update: most of the tree is root nodes of that kind, and this walk visits every one.
+        // A list without a generator here or below has nothing to update.
         if (Database* grandchildren = child->hasChildren();
             grandchildren && grandchildren->mayGenerate() && !findWord(name.text(), "Template")) {
             grandchildren->updateRecursively(t);

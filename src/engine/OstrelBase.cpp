@@ -288,8 +288,7 @@ void OstrelBase::changeParent(OstrelBase* parent) {
 
 Database& OstrelBase::getChildren() {
     if (!children_) {
-        children_ = std::make_unique<Database>(this);
-        if (parent_ && parent_->children_) parent_->children_->childMadeList(this);
+        children_ = std::make_unique<Database>(this);  // no generator yet: nothing to tell
     }
     return *children_;
 }

@@ -311,6 +311,36 @@ TEST_F(ObjectTreeTest, WholeTreeWalkFindsGeneratorsHoweverTheyCameThere) {
     EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-2, 1, 3, -1, 0, 4}));
 }
 
+// The walk passes by branches without a generator, so each list knows whether one sits below
+// it: generators that come, go, are copied with their branch, or move with a rename.
+TEST_F(ObjectTreeTest, WholeTreeWalkFollowsGeneratorsThatComeAndGo) {
+    CountingGenerator::calls.clear();
+    ObjectGenerator::startUpdating();
+    OstrelBase* holder = plain(origin(), "holder");
+    Database& inner = plain(plain(holder, "middle"), "inner")->getChildren();
+    inner.setFunctionPointer("countingGenerator");
+    Database::updateAll(1);
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-1, 0, 1}));
+    inner.setFunctionPointer("");
+    EXPECT_FALSE(origin()->getChildren().mayGenerate());
+    Database::updateAll(2);
+    EXPECT_EQ(CountingGenerator::calls.size(), 3u);
+
+    inner.setFunctionPointer("countingGenerator");
+    OstrelBase* copy = holder->createAcopy(plain(origin(), "second"), 0);
+    CountingGenerator::calls.clear();
+    Database::updateAll(3);  // holder's generator first, then the copy's
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-1, 0, 3, -1, 0, 3}));
+
+    holder->setName(Name("zholder"));  // now after "second"
+    delete copy;
+    CountingGenerator::calls.clear();
+    Database::updateAll(4);
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{4}));
+    delete holder;
+    EXPECT_FALSE(origin()->getChildren().mayGenerate());
+}
+
 TEST_F(ObjectTreeTest, UniqueNamesAreFree) {
     OstrelBase* owner = plain(origin(), "owner");
     const Name first = Database::uniqueName(owner);
