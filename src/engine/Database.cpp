@@ -371,7 +371,7 @@ void Database::setFunctionPointer(std::string_view name) {
                    "' not registered");
     }
     generator_ = found->second(owner_);
-    generator_->setName(std::string(name));
+    generator_->setName(Name(name));
     passOnChange(before);
 }
 
