@@ -16,8 +16,6 @@
 namespace ostrel {
 namespace {
 
-bool nameBefore(const OstrelBase* child, Name name) { return child->name() < name; }
-
 /// Lists up to this long are searched by a scan (most objects have a few children).
 constexpr std::size_t shortList = 16;
 
@@ -46,28 +44,55 @@ void Database::clear() {
 std::size_t Database::find(Name name) const {
     const std::size_t count = children_.size();
     const std::size_t hint = hint_;
-    if (hint < count && children_[hint]->name() == name) return hint;
-    if (hint + 1 < count && children_[hint + 1]->name() == name) return remember(hint + 1);
-    // Names are interned: a short list is cheaper to scan by address than to search by text.
+    if (hint < count && children_.name(hint) == name) return hint;
+    if (hint + 1 < count && children_.name(hint + 1) == name) return remember(hint + 1);
+    // Names are interned: a short list is cheaper to scan by number than to search by text.
     if (count <= shortList) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (children_[i]->name() == name) return remember(i);
+            if (children_.name(i) == name) return remember(i);
         }
         return count;
     }
-    const auto found = std::lower_bound(children_.begin(), children_.end(), name, nameBefore);
-    if (found == children_.end() || !((*found)->name() == name)) return children_.size();
-    return remember(static_cast<std::size_t>(found - children_.begin()));
+    const std::size_t i = placeOf(name);
+    if (i == count || !(children_.name(i) == name)) return count;
+    return remember(i);
 }
 
-void Database::childMadeList(const OstrelBase* child) {
-    // Mostly the child stored last, which most often went last: a root's newest node.
-    if (!children_.empty() && children_.back() == child) {
-        ++listsBelow_;
-        return;
+std::size_t Database::placeOf(Name name) const {
+    std::size_t low = 0;
+    std::size_t high = children_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (children_.name(middle) < name) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
     }
+    return low;
+}
+
+void Database::countChild(bool generates) {
+    const bool before = mayGenerate();
+    if (generates) {
+        ++generatingBelow_;
+    } else {
+        --generatingBelow_;
+    }
+    passOnChange(before);
+}
+
+void Database::passOnChange(bool before) {
+    if (mayGenerate() == before || !owner_) return;
+    OstrelBase* const parent = owner_->getParent();
+    Database* const above = parent ? parent->hasChildren() : nullptr;
+    if (above) above->childChanged(owner_, !before);
+}
+
+void Database::childChanged(const OstrelBase* child, bool generates) {
+    // Only for a child in this list: one that is leaving or has not entered counts nowhere.
     const std::size_t i = find(child->name());
-    if (i < children_.size() && children_[i] == child) ++listsBelow_;
+    if (i < children_.size() && children_[i] == child) countChild(generates);
 }
 
 void Database::update(Time t) {
@@ -210,7 +235,9 @@ OstrelBase* Database::getPrevious(Name name, Time t) {
     return nullptr;
 }
 
-void Database::getAll(std::vector<OstrelBase*>& out) const { out = children_; }
+void Database::getAll(std::vector<OstrelBase*>& out) const {
+    out.assign(children_.begin(), children_.end());
+}
 
 void Database::getAll(std::vector<OstrelBase*>& out, Time t) {
     update(t);
@@ -286,17 +313,16 @@ void Database::store(OstrelBase* object) {
             owner_->getPath() + "/" + object->getName());
     }
     // Copies arrive in name order, so a new child most often goes last: that is tried first.
-    const auto place =
-        children_.empty() || nameBefore(children_.back(), object->name())
-            ? children_.end()
-            : std::lower_bound(children_.begin(), children_.end(), object->name(), nameBefore);
-    if (place != children_.end() && (*place)->name() == object->name()) {
+    const Name name = object->name();
+    const std::size_t place =
+        children_.empty() || children_.backName() < name ? children_.size() : placeOf(name);
+    if (place != children_.size() && children_.name(place) == name) {
         msg::error("Database::store: Failed to store '" + object->getName() +
                    "'. An object is already listed as attribute of object '" + owner_->getPath() +
                    "'.");
     }
-    children_.insert(place, object);
-    if (object->hasChildren()) ++listsBelow_;
+    children_.insert(place, object, name);
+    if (const Database* list = object->hasChildren(); list && list->mayGenerate()) countChild(true);
 }
 
 void Database::erase(OstrelBase* object) {
@@ -304,8 +330,10 @@ void Database::erase(OstrelBase* object) {
     // Only the object itself: a namesake that failed to enter must not take out the original.
     const std::size_t i = find(object->name());
     if (i < children_.size() && children_[i] == object) {
-        children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (object->hasChildren()) --listsBelow_;
+        children_.erase(i);
+        if (const Database* list = object->hasChildren(); list && list->mayGenerate()) {
+            countChild(false);
+        }
     }
 }
 
@@ -321,7 +349,7 @@ void Database::insertCopy(Time t, const Database& source) {
     if (count <= onStack) {
         std::copy(source.children_.begin(), source.children_.end(), few.begin());
     } else {
-        many = source.children_;
+        many.assign(source.children_.begin(), source.children_.end());
         originals = many.data();
     }
     // The copies come one by one: room for all of them at once.
@@ -330,8 +358,12 @@ void Database::insertCopy(Time t, const Database& source) {
 }
 
 void Database::setFunctionPointer(std::string_view name) {
+    const bool before = mayGenerate();
     generator_.reset();
-    if (name.empty()) return;
+    if (name.empty()) {
+        passOnChange(before);
+        return;
+    }
     const auto& registry = BaseClassesMap::getObjectGeneratorClasses();
     const auto found = registry.find(name);
     if (found == registry.end()) {
@@ -339,7 +371,8 @@ void Database::setFunctionPointer(std::string_view name) {
                    "' not registered");
     }
     generator_ = found->second(owner_);
-    generator_->setName(std::string(name));
+    generator_->setName(Name(name));
+    passOnChange(before);
 }
 
 std::string Database::getObjectGeneratorName() const {
@@ -353,12 +386,12 @@ void Database::stopUpdatefunction() {
 void Database::updateRecursively(Time t) {
     if (!owner_->evaluateTime(t)) return;
     update(t);
+    if (generatingBelow_ == 0) return;  // no generator below: the walk would call nothing
     // Generators below may add children here, so the walk goes on from the last name seen.
     std::size_t i = 0;
     for (OstrelBase* child = getFirst(); child;) {
         const Name name = child->name();
-        // A list without a generator, none of whose children has a list, has nothing to
-        // update: most of the tree is root nodes of that kind, and this walk visits every one.
+        // A list without a generator here or below has nothing to update.
         if (Database* grandchildren = child->hasChildren();
             grandchildren && grandchildren->mayGenerate() && !findWord(name.text(), "Template")) {
             grandchildren->updateRecursively(t);
@@ -393,7 +426,7 @@ Name Database::uniqueName(OstrelBase* parent) {
 }
 
 void Database::dump(TextWriter& out) const {
-    const std::vector<OstrelBase*> children = children_;
+    const std::vector<OstrelBase*> children(children_.begin(), children_.end());
     indentIncrease();
     for (OstrelBase* child : children) child->dumpXML(out);
     indentDecrease();

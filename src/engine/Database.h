@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ChildList.h"
 #include "tools/Coordinates.h"
 #include "tools/Name.h"
 #include "tools/ObjectPool.h"
@@ -96,11 +97,8 @@ public:
     bool hasGenerator() const { return generator_ != nullptr; }
     /// The generator, or null; for questions that run nothing.
     const ObjectGenerator* generator() const { return generator_.get(); }
-    /// Whether a generator may sit here or below: false when there is none here and no child
-    /// has a children list.
-    bool mayGenerate() const { return generator_ || listsBelow_ > 0; }
-    /// Called by a child when its children list is made.
-    void childMadeList(const OstrelBase* child);
+    /// Whether a generator sits here or anywhere below.
+    bool mayGenerate() const { return generator_ || generatingBelow_ > 0; }
     /// The generator's work is done: it goes at its next call.
     void stopUpdatefunction();
     /// Lets every generator below the owner catch up to t, except below templates.
@@ -137,13 +135,20 @@ private:
     /// time.
     void completeFirst() const;
     std::size_t find(Name name) const;
+    /// Where a child of that name is or would go in name order: a search by text.
+    std::size_t placeOf(Name name) const;
     std::size_t findAlive(Name name, Time t, bool& allAlive) const;
     [[noreturn]] void failNotListed(Name name) const;
+    /// Tells the list above the owner when mayGenerate() no longer answers `before`.
+    void passOnChange(bool before);
+    /// A child of this list now has a list that may generate, or no longer has one.
+    void childChanged(const OstrelBase* child, bool generates);
+    void countChild(bool generates);
     std::string childNames() const;
     template <class Step>
     OstrelBase* walk(std::string_view path, Step step);
 
-    std::vector<OstrelBase*> children_;  // sorted by name; see OstrelBase on ownership
+    ChildList children_;  // sorted by name; see OstrelBase on ownership
     std::unique_ptr<ObjectGenerator> generator_;
     OstrelBase* owner_;
     std::size_t remember(std::size_t i) const {
@@ -152,7 +157,10 @@ private:
     }
 
     mutable std::uint32_t hint_ = 0;  // where the last lookup ended, for walks in name order
-    std::uint32_t listsBelow_ = 0;    // how many of the children have children lists
+    // How many of the children have lists where mayGenerate() holds. Kept up to date up the
+    // tree, so that the walk of the generators passes by whole branches without a generator,
+    // such as the nodes of a root, without visiting them.
+    std::uint32_t generatingBelow_ = 0;
 };
 
 }  // namespace ostrel

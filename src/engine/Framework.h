@@ -45,6 +45,8 @@ struct FrameworkState {
     std::vector<OstrelBase*> hooks;
     /// The multipliers of the few objects (model-function objects, constants) that have one.
     std::unordered_map<const OstrelBase*, OstrelBase*> multipliers;
+    /// The end times of the few objects that have one (not 0).
+    std::unordered_map<const OstrelBase*, Time> endTimes;
 };
 
 FrameworkState& framework();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/Name.h"
 #include "tools/Time.h"
 
 namespace ostrel {
@@ -45,8 +46,8 @@ public:
 
     /// Catches up to t. May destroy this generator, if its work is done.
     void generateObjects(Time t);
-    const std::string& getName() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& getName() const { return name_.text(); }
+    void setName(Name name) { name_ = name; }
     void stopUpdating() { updating_ = false; }
 
     /// Switches generation on, after loading.
@@ -61,9 +62,11 @@ private:
     /// generate(t), with memory that runs out reported as an error naming the owner.
     void generateNaming(Time t);
 
-    bool busy_ = false;
+    // Made for every root and branch: the registered name, which all generators of a kind
+    // share, is kept interned, and the two flags fill the rest of its word.
     Time lastUpdated_ = -1;
-    std::string name_ = "notSet";
+    Name name_ = Name("notSet");
+    bool busy_ = false;
     bool updating_ = true;
 };
 

@@ -11,6 +11,17 @@ namespace {
 
 ProcessState<FrameworkState> state;
 
+/// The number of a unit, as an object keeps it (in 15 bits).
+std::uint16_t keptUnitNumber(Name unit) {
+    constexpr std::uint32_t largest = 0x7fff;
+    const std::uint32_t number = UnitRegistry::numberOf(unit);
+    if (number > largest) {
+        msg::error("OstrelBase: more than " + std::to_string(largest) +
+                   " units in one run; the unit '" + unit.text() + "' is one too many");
+    }
+    return static_cast<std::uint16_t>(number);
+}
+
 }  // namespace
 
 FrameworkState& framework() { return *state; }
@@ -18,21 +29,19 @@ FrameworkState& framework() { return *state; }
 OstrelBase*& originObject() { return framework().origin; }
 
 OstrelBase::OstrelBase() : name_("noNameSet"), unitNumber_(UnitRegistry::noUnitNumber) {
+    static_assert(UnitRegistry::noUnitNumber <= 0x7fff);
     ++framework().numberOfInstantiations;
 }
 
 OstrelBase::OstrelBase(Name name, OstrelBase* parent, const Unit& unit, Time startTime,
                        Time endTime)
-    : name_(name),
-      startTime_(startTime),
-      endTime_(endTime),
-      parent_(parent),
-      unitNumber_(UnitRegistry::numberOf(unit.name)) {
+    : startTime_(startTime), parent_(parent), name_(name), unitNumber_(keptUnitNumber(unit.name)) {
     if (!parent_ && name_.text() != "origin") {
         msg::error("OstrelBase::OstrelBase: objects must have a parent");
     }
     storeInParent();
     ++framework().numberOfInstantiations;
+    setEndTime(endTime);
 }
 
 OstrelBase::OstrelBase(OstrelBase* parent, const Unit& unit, Time startTime)
@@ -40,20 +49,18 @@ OstrelBase::OstrelBase(OstrelBase* parent, const Unit& unit, Time startTime)
                  startTime) {}
 
 OstrelBase::OstrelBase(OstrelBase* parent, Time t, const OstrelBase& source)
-    : name_(source.name_),
-      startTime_(t),
-      endTime_(source.endTime_),
-      parent_(parent),
-      unitNumber_(source.unitNumber_) {
+    : startTime_(t), parent_(parent), name_(source.name_), unitNumber_(source.unitNumber_) {
     if (!parent_) msg::error("OstrelBase::OstrelBase: objects must have a parent");
     parent_->getChildren().store(this);
     ++framework().numberOfInstantiations;
+    setEndTime(source.getEndTime());
     try {
         copyChildren(t, source);
     } catch (...) {
         // A descendant that refuses to be copied: the half-made copy leaves the parent again,
         // since no destructor will run for it.
         parent_->children_->erase(this);
+        setEndTime(0);
         --framework().numberOfInstantiations;
         throw;
     }
@@ -63,9 +70,21 @@ OstrelBase::OstrelBase(OstrelBase* parent, Time t, const OstrelBase& source)
 OstrelBase::~OstrelBase() {
     if (parent_ && parent_->children_) parent_->children_->erase(this);
     children_.reset();
+    if (hasEndTime_) framework().endTimes.erase(this);
     --framework().numberOfInstantiations;
     ++framework().treeChanges;
 }
+
+void OstrelBase::setEndTime(Time t) {
+    if (t != 0) {
+        framework().endTimes[this] = t;
+    } else if (hasEndTime_) {
+        framework().endTimes.erase(this);
+    }
+    hasEndTime_ = t != 0;
+}
+
+Time OstrelBase::keptEndTime() const { return framework().endTimes.at(this); }
 
 void OstrelBase::storeInParent() {
     if (!parent_) return;
@@ -269,13 +288,12 @@ void OstrelBase::changeParent(OstrelBase* parent) {
 
 Database& OstrelBase::getChildren() {
     if (!children_) {
-        children_ = std::make_unique<Database>(this);
-        if (parent_ && parent_->children_) parent_->children_->childMadeList(this);
+        children_ = std::make_unique<Database>(this);  // no generator yet: nothing to tell
     }
     return *children_;
 }
 
-void OstrelBase::setUnit(const Unit& unit) { unitNumber_ = UnitRegistry::numberOf(unit.name); }
+void OstrelBase::setUnit(const Unit& unit) { unitNumber_ = keptUnitNumber(unit.name); }
 
 void OstrelBase::checkUnit(const Unit& unit) {
     if (getUnit() == unit) return;
@@ -292,7 +310,7 @@ void OstrelBase::copy(OstrelBase* parent, Time t, const OstrelBase& source) {
     if (parent_ && parent_->children_) parent_->children_->erase(this);
     name_ = source.name_;
     unitNumber_ = source.unitNumber_;
-    endTime_ = source.endTime_;
+    setEndTime(source.getEndTime());
     startTime_ = t;
     parent_ = parent;
     if (parent_) parent_->getChildren().store(this);

@@ -156,11 +156,14 @@ public:
 
     // Lifetime and unit.
     Time getStartTime() const { return startTime_; }
-    Time getEndTime() const { return endTime_; }
+    /// 0 when the object has no end.
+    Time getEndTime() const { return hasEndTime_ ? keptEndTime() : 0; }
     void setStartTime(Time t) { startTime_ = t; }
-    void setEndTime(Time t) { endTime_ = t; }
+    void setEndTime(Time t);
     /// Alive at t: not before the start and, if there is an end (not 0), not after it.
-    bool evaluateTime(Time t) const { return t >= startTime_ && (endTime_ == 0 || t <= endTime_); }
+    bool evaluateTime(Time t) const {
+        return t >= startTime_ && (!hasEndTime_ || t <= keptEndTime());
+    }
     const Unit& unit() const { return UnitRegistry::unitByNumber(unitNumber_); }
     void setUnit(const Unit& unit);
     void checkUnit(const Unit& unit);
@@ -194,14 +197,18 @@ private:
     void storeInParent();
     void copyChildren(Time t, const OstrelBase& source);
 
-    // A run holds millions of objects: the unit is kept by its number, last, so that the first
-    // small fields of the derived classes fill the rest of its eight bytes.
-    Name name_;
+    Time keptEndTime() const;
+
+    // A run holds millions of objects, most of them copies of a template's children: the name
+    // and the unit are kept by their numbers, last, so that the first small fields of the
+    // derived classes fill the rest of the word. Few objects end: an end time is kept beside the
+    // tree (see Framework.h), and a bit tells which objects have one.
     Time startTime_ = 0;
-    Time endTime_ = 0;
     OstrelBase* parent_ = nullptr;
     std::unique_ptr<Database> children_;
-    std::uint32_t unitNumber_;
+    Name name_;
+    std::uint16_t unitNumber_ : 15;
+    std::uint16_t hasEndTime_ : 1 = 0;
 };
 
 /// The root object, "origin", at (0, 0, 0); absolute paths begin at it.

@@ -26,7 +26,8 @@ std::uint16_t numberOf(DerivativeFactory factory) {
     std::vector<DerivativeFactory>& list = factories();
     const auto found = std::find(list.begin(), list.end(), factory);
     if (found != list.end()) return static_cast<std::uint16_t>(found - list.begin());
-    if (list.size() > std::numeric_limits<std::uint16_t>::max()) {
+    // An object keeps the number in 14 bits.
+    if (list.size() > 0x3fff) {
         msg::error("OstrelDynamic: more model functions than can be numbered");
     }
     list.push_back(factory);

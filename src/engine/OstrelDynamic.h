@@ -50,11 +50,11 @@ protected:
 private:
     OstrelBase* keptMultiplier() const;
 
-    // The small fields first, where they fill the end of OstrelBase. Few objects have a
-    // multiplier: it is kept beside the tree (see Framework.h), and a flag tells which have one.
-    std::uint16_t factoryNumber_ = 0;  // of the model function's factory; 0 for "doNothing"
-    bool garbageCollection_ = true;
-    bool hasMultiplier_ = false;
+    // The small fields first, in one word that fills the end of OstrelBase. Few objects have a
+    // multiplier: it is kept beside the tree (see Framework.h), and a bit tells which have one.
+    std::uint16_t factoryNumber_ : 14 = 0;  // of the model function's factory; 0: "doNothing"
+    std::uint16_t garbageCollection_ : 1 = 1;
+    std::uint16_t hasMultiplier_ : 1 = 0;
     std::unique_ptr<DerivativeBase> rateCalculator_;
 };
 

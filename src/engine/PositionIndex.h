@@ -1,9 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,10 +18,15 @@ class OstrelBase;
 /// slices through the whole index, and in cubic cells, so that a query of a small box visits only
 /// the nodes near it however many there are. Queries return their hits in (y, x, z) order either
 /// way, so that sums over them do not depend on how they were found.
+///
+/// The ordered form is one flat list, walked without chasing pointers: nodes are mostly entered
+/// between the walks (the daily totals walk every node), so new ones wait in a list of their own
+/// and are merged in when the order is next asked for. Equal positions keep the order in which
+/// they were entered, as in an ordered multimap.
 class PositionIndex {
 public:
-    using Ordered = std::multimap<Coordinate, OstrelBase*>;
     using Entry = std::pair<Coordinate, OstrelBase*>;
+    using Ordered = std::vector<Entry>;
 
     /// The side of a cell (cm): twice the search radius of the models that ask, so that a query
     /// visits 8 to 27 cells and reads few of them from far in memory.
@@ -30,15 +35,23 @@ public:
     static constexpr std::int64_t largestCellSearch = 4096;
 
     void emplace(const Coordinate& position, OstrelBase* object) {
-        ordered_.emplace(position, object);
+        pending_.emplace_back(position, object);
         cells_[keyOf(position)].emplace_back(position, object);
     }
     void clear() {
         ordered_.clear();
+        pending_.clear();
         cells_.clear();
     }
-    const Ordered& ordered() const { return ordered_; }
-    std::size_t size() const { return ordered_.size(); }
+    /// Every entry in (y, x, z) order; equal positions in the order entered.
+    const Ordered& ordered() const {
+        if (!pending_.empty()) mergePending();
+        return ordered_;
+    }
+    std::size_t size() const { return ordered_.size() + pending_.size(); }
+
+    /// Orders entries by position alone, as the walks and slices see them.
+    static bool before(const Entry& a, const Entry& b) { return a.first < b.first; }
 
     /// Calls visit(entry) for every entry inside the box [low, high], in no particular order;
     /// false when the box is too large for the cells, and nothing was visited.
@@ -90,7 +103,18 @@ private:
     }
     static Key keyOf(const Coordinate& p) { return {cellOf(p.x), cellOf(p.y), cellOf(p.z)}; }
 
-    Ordered ordered_;
+    /// Sorts the waiting entries in after the ordered ones: both sorts are stable, so an entry
+    /// comes after every equal one entered before it.
+    void mergePending() const {
+        std::stable_sort(pending_.begin(), pending_.end(), before);
+        const auto middle = static_cast<std::ptrdiff_t>(ordered_.size());
+        ordered_.insert(ordered_.end(), pending_.begin(), pending_.end());
+        pending_.clear();
+        std::inplace_merge(ordered_.begin(), ordered_.begin() + middle, ordered_.end(), before);
+    }
+
+    mutable Ordered ordered_;
+    mutable std::vector<Entry> pending_;  // entered since the last ordered(), in that order
     std::unordered_map<Key, std::vector<Entry>, KeyHash> cells_;
 };
 

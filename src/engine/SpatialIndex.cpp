@@ -50,8 +50,13 @@ void collectBox(Time t, const Coordinate& low, const Coordinate& high, Out& out)
         return;
     }
     const auto& positions = index.ordered();
-    const auto end = positions.upper_bound(high);
-    for (auto entry = positions.lower_bound(low); entry != end; ++entry) {
+    const auto end = std::upper_bound(
+        positions.begin(), positions.end(), high,
+        [](const Coordinate& c, const PositionIndex::Entry& e) { return c < e.first; });
+    const auto begin = std::lower_bound(
+        positions.begin(), positions.end(), low,
+        [](const PositionIndex::Entry& e, const Coordinate& c) { return e.first < c; });
+    for (auto entry = begin; entry < end; ++entry) {
         const Coordinate& p = entry->first;
         if (p.x < low.x || p.x > high.x || p.z < low.z || p.z > high.z) continue;
         if (entry->second->evaluateTime(t)) append(out, *entry);
@@ -110,7 +115,10 @@ void Database::storePosition(OstrelBase* object) {
 void Database::getPositions(Time t, const Coordinate& position, Positions& out) {
     updateAll(t);
     out.clear();
-    const auto [first, last] = framework().positions.ordered().equal_range(position);
+    const auto& positions = framework().positions.ordered();
+    const auto [first, last] =
+        std::equal_range(positions.begin(), positions.end(),
+                         PositionIndex::Entry(position, nullptr), PositionIndex::before);
     for (auto entry = first; entry != last; ++entry) {
         if (entry->second->evaluateTime(t)) out.insert(*entry);
     }
@@ -119,7 +127,10 @@ void Database::getPositions(Time t, const Coordinate& position, Positions& out) 
 void Database::getAllPositions(Time t, Positions& out) { allPositions(t, out); }
 void Database::getAllPositions(Time t, PositionList& out) { allPositions(t, out); }
 
-void Database::getAllPositions(Positions& out) { out = framework().positions.ordered(); }
+void Database::getAllPositions(Positions& out) {
+    out.clear();
+    for (const auto& entry : framework().positions.ordered()) out.emplace_hint(out.end(), entry);
+}
 
 void Database::getYSlice(Time t, double y1, double y2, Positions& out) { ySlice(t, y1, y2, out); }
 void Database::getYSlice(Time t, double y1, double y2, PositionList& out) {

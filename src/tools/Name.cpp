@@ -4,14 +4,17 @@
 
 namespace ostrel {
 
-const std::string& ReferenceList::getReference(std::string_view text) {
+std::uint32_t ReferenceList::numberOf(std::string_view text) {
     const std::size_t hash = std::hash<std::string_view>{}(text);
     Slot& slot = slotFor(hash, text);
-    if (slot.text) return *slot.text;
+    if (slot.text) return slot.number;
 
-    slot = {hash, &texts_.emplace_back(text)};
+    const std::string* const kept = &texts_.emplace_back(text);
+    slot = {hash, kept, static_cast<std::uint32_t>(byNumber_.size())};
+    byNumber_.push_back(kept);
+    const std::uint32_t number = slot.number;
     if (2 * texts_.size() > slots_.size()) grow();
-    return texts_.back();
+    return number;
 }
 
 ReferenceList::Slot& ReferenceList::slotFor(std::size_t hash, std::string_view text) {
@@ -28,11 +31,6 @@ void ReferenceList::grow() {
     for (const Slot& slot : old) {
         if (slot.text) slotFor(slot.hash, *slot.text) = slot;
     }
-}
-
-ReferenceList& nameList() {
-    static ReferenceList& list = *new ReferenceList;  // names must outlive every exit handler
-    return list;
 }
 
 }  // namespace ostrel

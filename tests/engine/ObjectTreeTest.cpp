@@ -4,6 +4,7 @@
 #include "engine/Database.h"
 #include "engine/Framework.h"
 #include "engine/ObjectGenerator.h"
+#include "engine/OstrelDerivative.h"
 #include "engine/OstrelDynamic.h"
 #include "engine/OstrelVariable.h"
 #include "support/Expect.h"
@@ -74,6 +75,29 @@ TEST_F(ObjectTreeTest, LifetimeIncludesBothEnds) {
     EXPECT_FALSE(open->evaluateTime(0.999));
     EXPECT_TRUE(closed->evaluateTime(2));
     EXPECT_FALSE(closed->evaluateTime(2.0001));
+}
+
+// The few end times are kept beside the objects: a copy has its original's, an end set to 0
+// opens the object again, and an object that goes takes its end time with it.
+TEST_F(ObjectTreeTest, EndTimesFollowTheirObjects) {
+    const std::size_t ends = framework().endTimes.size();
+    OstrelBase* closed = plain(origin(), "closed", 1, 2);
+    OstrelBase* copy = closed->createAcopy(plain(origin(), "elsewhere"), 1.5);
+    EXPECT_EQ(copy->getEndTime(), 2);
+    EXPECT_FALSE(copy->evaluateTime(2.5));
+    copy->setEndTime(0);
+    EXPECT_EQ(copy->getEndTime(), 0);
+    EXPECT_TRUE(copy->evaluateTime(2.5));
+    EXPECT_FALSE(closed->evaluateTime(2.5));
+    copy->setEndTime(3);
+    delete copy;
+    delete closed;
+    EXPECT_EQ(framework().endTimes.size(), ends);
+}
+
+// Every root node holds seven derivatives of numbers: their size decides a run's memory.
+TEST_F(ObjectTreeTest, ANumberDerivativeFitsInEightWords) {
+    EXPECT_LE(sizeof(OstrelDerivative<double>), 64u);
 }
 
 TEST_F(ObjectTreeTest, OnlyTheRootMayLackAParent) {
@@ -285,6 +309,36 @@ TEST_F(ObjectTreeTest, WholeTreeWalkFindsGeneratorsHoweverTheyCameThere) {
     plain(plain(near, "late"), "inner")->getChildren().setFunctionPointer("countingGenerator");
     Database::updateAll(4);
     EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-2, 1, 3, -1, 0, 4}));
+}
+
+// The walk passes by branches without a generator, so each list knows whether one sits below
+// it: generators that come, go, are copied with their branch, or move with a rename.
+TEST_F(ObjectTreeTest, WholeTreeWalkFollowsGeneratorsThatComeAndGo) {
+    CountingGenerator::calls.clear();
+    ObjectGenerator::startUpdating();
+    OstrelBase* holder = plain(origin(), "holder");
+    Database& inner = plain(plain(holder, "middle"), "inner")->getChildren();
+    inner.setFunctionPointer("countingGenerator");
+    Database::updateAll(1);
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-1, 0, 1}));
+    inner.setFunctionPointer("");
+    EXPECT_FALSE(origin()->getChildren().mayGenerate());
+    Database::updateAll(2);
+    EXPECT_EQ(CountingGenerator::calls.size(), 3u);
+
+    inner.setFunctionPointer("countingGenerator");
+    OstrelBase* copy = holder->createAcopy(plain(origin(), "second"), 0);
+    CountingGenerator::calls.clear();
+    Database::updateAll(3);  // holder's generator first, then the copy's
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{-1, 0, 3, -1, 0, 3}));
+
+    holder->setName(Name("zholder"));  // now after "second"
+    delete copy;
+    CountingGenerator::calls.clear();
+    Database::updateAll(4);
+    EXPECT_EQ(CountingGenerator::calls, (std::vector<Time>{4}));
+    delete holder;
+    EXPECT_FALSE(origin()->getChildren().mayGenerate());
 }
 
 TEST_F(ObjectTreeTest, UniqueNamesAreFree) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -43,6 +44,27 @@ TEST(PositionIndex, CellsFindWhatABoxTestOfEveryEntryFinds) {
     }
     EXPECT_FALSE(index.visitCells(Coordinate(-1e10, 0, -1e10), Coordinate(1e10, 1, 1e10),
                                   [](const PositionIndex::Entry&) {}));
+}
+
+// The ordered form holds what an ordered multimap filled the same way holds, in its order:
+// equal positions in the order they were entered, also when entries come between walks.
+TEST(PositionIndex, OrderedAsAMultimapFilledAlike) {
+    PositionIndex index;
+    std::multimap<Coordinate, OstrelBase*> reference;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> at(-3, 3);  // a coarse grid: many equal positions
+    std::vector<char> tags(2000);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const Coordinate p(at(random), at(random), at(random));
+        auto* tag = reinterpret_cast<OstrelBase*>(&tags[i]);  // only compared, never used
+        index.emplace(p, tag);
+        reference.emplace(p, tag);
+        if (i % 97 == 0 || i + 1 == tags.size()) {
+            const std::vector<PositionIndex::Entry> expected(reference.begin(), reference.end());
+            ASSERT_EQ(index.ordered(), expected) << i;
+        }
+    }
+    EXPECT_EQ(index.size(), tags.size());
 }
 
 }  // namespace

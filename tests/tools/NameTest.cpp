@@ -1,5 +1,6 @@
 #include "tools/Name.h"
 
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,13 @@ TEST(NameTest, EqualTextsShareOneCopy) {
     EXPECT_EQ(list.getPointer("growthpoint"), &a);
     EXPECT_EQ(a, "growthpoint");
     EXPECT_EQ(*list.getPointer("dataPoint1234"), "dataPoint1234");
+    // So do numbers, and each gives its own text back.
+    const std::uint32_t number = list.numberOf("growthpoint");
+    for (int i = 5000; i < 20000; ++i) list.getReference("dataPoint" + std::to_string(i));
+    EXPECT_EQ(list.numberOf("growthpoint"), number);
+    EXPECT_EQ(&list.textOf(number), &a);
+    EXPECT_EQ(list.textOf(list.numberOf("dataPoint17")), "dataPoint17");
+    EXPECT_NE(list.numberOf("dataPoint17"), list.numberOf("dataPoint18"));
 }
 
 TEST(NameTest, NamesCompareByAddressAndOrderByText) {
