@@ -61,6 +61,19 @@ double bestSeconds(int runs, const std::function<void()>& work,
     return best;
 }
 
+PairOfTimes bestSecondsInTurns(int runs, const std::function<void()>& a,
+                               const std::function<void()>& b,
+                               const std::function<void()>& prepareA) {
+    PairOfTimes best{std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity()};
+    for (int run = 0; run < runs; ++run) {
+        if (prepareA) prepareA();
+        best.a = std::min(best.a, seconds(a));
+        best.b = std::min(best.b, seconds(b));
+    }
+    return best;
+}
+
 std::size_t allocationCount() { return allocations + objectPool.blocksMade; }
 
 std::size_t heapBytes() { return bytesHeld - objectPool.idleBytes(); }

@@ -27,6 +27,16 @@ double seconds(const std::function<void()>& work);
 double bestSeconds(int runs, const std::function<void()>& work,
                    const std::function<void()>& prepare = {});
 
+/// The shortest of several runs of each of two pieces of work, run in turns (a, b, a, b, ...) so
+/// that both see the same load of the machine; each run of `a` after an untimed `prepareA`.
+struct PairOfTimes {
+    double a;
+    double b;
+};
+PairOfTimes bestSecondsInTurns(int runs, const std::function<void()>& a,
+                               const std::function<void()>& b,
+                               const std::function<void()>& prepareA = {});
+
 /// How often operator new has been called so far, blocks of the object pool included.
 std::size_t allocationCount();
 

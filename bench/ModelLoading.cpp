@@ -44,17 +44,22 @@ void writeModel(const std::filesystem::path& path, double megabytes) {
     file << "</SimulationModel>\n";
 }
 
-double loadSeconds(const std::filesystem::path& path) {
-    const auto prepare = [] {
-        delete originObject();
-        resetProcessState();
-        originObject() = new OstrelConstant<Coordinate>(Name("origin"), nullptr, Coordinate(), 0);
-    };
-    const double best = bestSeconds(
-        runs, [&] { readFile(path); }, prepare);
+void prepareLoad() {
+    delete originObject();
+    resetProcessState();
+    originObject() = new OstrelConstant<Coordinate>(Name("origin"), nullptr, Coordinate(), 0);
+}
+
+void dropLoadedTree() {
     delete originObject();
     originObject() = nullptr;
     resetProcessState();
+}
+
+double loadSeconds(const std::filesystem::path& path) {
+    const double best = bestSeconds(
+        runs, [&] { readFile(path); }, prepareLoad);
+    dropLoadedTree();
     return best;
 }
 
@@ -70,10 +75,16 @@ void ModelLoading(benchmark::State& state) {
     const double largeSize = double(std::filesystem::file_size(large)) / megabyte;
 
     const double smallTime = loadSeconds(small);
-    const double largeTime = loadSeconds(large);
+    // The large load and xmllint in turns: timed one after the other, each side would see the
+    // load that the machine's other work happened to put on it at that moment.
     const std::string command = "xmllint --noout " + large.string();
     int status = 0;
-    const double xmllint = bestSeconds(runs, [&] { status = std::system(command.c_str()); });
+    const PairOfTimes largeAndXmllint = bestSecondsInTurns(
+        runs, [&] { readFile(large); }, [&] { status = std::system(command.c_str()); },
+        prepareLoad);
+    dropLoadedTree();
+    const double largeTime = largeAndXmllint.a;
+    const double xmllint = largeAndXmllint.b;
     std::filesystem::remove_all(folder);
     if (status != 0) state.SkipWithError("xmllint failed or is missing (libxml2-utils)");
 

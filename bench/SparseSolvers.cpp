@@ -1,6 +1,7 @@
 // One iteration of our solvers against one of Eigen's, on the 64³ seven-point matrices that the
 // soil models assemble, both on one thread. Each solve runs a fixed number of iterations (the
-// tolerance is out of reach) and the time is divided by that number.
+// tolerance is out of reach) and the time is divided by that number. The two sides take turns,
+// so that a change in the machine's load falls on both.
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/Sparse>
@@ -97,7 +98,6 @@ void JacobiCgIteration(benchmark::State& state) {
         untilTheLimit([&] { Pcg::solve(ours, b, x, unreachable, iterations, Solvertype::Jacobi); });
     };
     solveOurs(1);  // merges the assembled entries
-    const double oursTime = bestSeconds(runs, [&] { solveOurs(cgIterations); });
 
     const EigenMatrix eigen = eigenMatrix(0);
     const Eigen::VectorXd eigenB = Eigen::Map<const Eigen::VectorXd>(&b[0], b.size());
@@ -108,10 +108,11 @@ void JacobiCgIteration(benchmark::State& state) {
     cg.setTolerance(unreachable);
     cg.compute(eigen);
     Eigen::VectorXd eigenX;
-    const double eigenTime = bestSeconds(runs, [&] { eigenX = cg.solve(eigenB); });
+    const PairOfTimes times = bestSecondsInTurns(
+        runs, [&] { solveOurs(cgIterations); }, [&] { eigenX = cg.solve(eigenB); });
     if (cg.iterations() != Eigen::Index(cgIterations)) state.SkipWithError("Eigen stopped early");
 
-    report(state, "Jacobi CG", oursTime / cgIterations, eigenTime / cgIterations,
+    report(state, "Jacobi CG", times.a / cgIterations, times.b / cgIterations,
            loopAllocations(solveOurs, cgIterations));
 }
 
@@ -129,7 +130,6 @@ void BiCGSTABIteration(benchmark::State& state) {
         });
     };
     solveOurs(1);
-    const double oursTime = bestSeconds(runs, [&] { solveOurs(bicgIterations); });
 
     const EigenMatrix eigen = eigenMatrix(advection);
     const Eigen::VectorXd eigenB = Eigen::Map<const Eigen::VectorXd>(&b[0], b.size());
@@ -138,12 +138,13 @@ void BiCGSTABIteration(benchmark::State& state) {
     bicg.setTolerance(unreachable);
     bicg.compute(eigen);
     Eigen::VectorXd eigenX;
-    const double eigenTime = bestSeconds(runs, [&] { eigenX = bicg.solve(eigenB); });
+    const PairOfTimes times = bestSecondsInTurns(
+        runs, [&] { solveOurs(bicgIterations); }, [&] { eigenX = bicg.solve(eigenB); });
     if (bicg.iterations() != Eigen::Index(bicgIterations)) {
         state.SkipWithError("Eigen stopped early");
     }
 
-    report(state, "BiCGSTAB", oursTime / bicgIterations, eigenTime / bicgIterations,
+    report(state, "BiCGSTAB", times.a / bicgIterations, times.b / bicgIterations,
            loopAllocations(solveOurs, bicgIterations));
 }
 

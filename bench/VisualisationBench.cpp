@@ -87,14 +87,12 @@ void TubeFileAgainstFormatting(benchmark::State& state) {
     std::filesystem::current_path(directory);
     VTU module("VTU");
     module.initialize();
-    const double writing = bestSeconds(3, [&] { module.run(0); });
-    module.finalize();
     // The same numbers: ten points a ring, the strips' indices, the cell values.
     const std::size_t rings = nodes + 1;
     const std::size_t variables = module.variables().size();
     std::vector<char> buffer(1 << 16);
     std::size_t sink = 0;
-    const double formatting = bestSeconds(3, [&] {
+    const auto formatAll = [&] {
         char* const end = buffer.data() + buffer.size();
         for (std::size_t i = 0; i < rings * 30; ++i) {
             sink += std::to_chars(buffer.data(), end, 0.001 * static_cast<double>(i % 7919),
@@ -111,7 +109,13 @@ void TubeFileAgainstFormatting(benchmark::State& state) {
                         .ptr -
                     buffer.data();
         }
-    });
+    };
+    // In turns, so that both see the same load of the machine.
+    const PairOfTimes times = bestSecondsInTurns(
+        3, [&] { module.run(0); }, formatAll);
+    module.finalize();
+    const double writing = times.a;
+    const double formatting = times.b;
     benchmark::DoNotOptimize(sink);
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(directory);

@@ -10,8 +10,12 @@
 namespace ostrel {
 
 const std::string* attribute(const Tag& tag, std::string_view name) {
-    const auto found = tag.attributes.find(std::string(name));
-    return found == tag.attributes.end() ? nullptr : &found->second;
+    // A tag has a handful of attributes: a walk that compares lengths first beats the tree's
+    // ordered comparisons, and builds no key.
+    for (const auto& [key, value] : tag.attributes) {
+        if (key == name) return &value;
+    }
+    return nullptr;
 }
 
 const std::string* firstAttribute(const Tag& tag, std::initializer_list<std::string_view> names) {

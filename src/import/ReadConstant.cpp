@@ -52,7 +52,7 @@ bool falseText(std::string_view text) {
     return text == "0" || text == "false" || text == "False" || text == "F" || text == "f";
 }
 
-void readValue(std::istream& in, double& value) { in >> value; }
+void readValue(std::istream& in, double& value) { readNumber(in, value); }
 void readValue(std::istream& in, int& value) { in >> value; }
 void readValue(std::istream& in, Coordinate& value) { in >> value; }
 void readValue(std::istream& in, std::string& value) { value = bodyText(in); }

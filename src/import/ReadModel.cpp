@@ -63,14 +63,21 @@ public:
     Nesting& operator=(const Nesting&) = delete;
 };
 
-/// The whole file in memory: the readers step back and forth, which is cheap only there.
-bool readWholeFile(const std::string& path, std::string& text) {
+/// The whole file in memory: the readers step back and forth, which is cheap only there. `size`
+/// is what the file held when it was looked at; it is read to its end all the same.
+bool readWholeFile(const std::string& path, std::string& text, std::size_t size) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
-    std::ostringstream contents;
-    contents << file.rdbuf();
+    text.resize(size);
+    file.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(file.gcount()));
     if (file.bad()) return false;
-    text = std::move(contents).str();
+    if (file) {
+        std::ostringstream rest;  // the file has grown since
+        rest << file.rdbuf();
+        if (file.bad()) return false;
+        text += std::move(rest).str();
+    }
     return true;
 }
 
@@ -80,7 +87,7 @@ bool openModelFile(const std::string& path, std::istringstream& in, FileIdentity
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     identity = {status.st_dev, status.st_ino};
     std::string text;
-    if (!readWholeFile(path, text)) return false;
+    if (!readWholeFile(path, text, static_cast<std::size_t>(status.st_size))) return false;
     in.str(std::move(text));
     return true;
 }

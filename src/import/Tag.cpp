@@ -107,14 +107,14 @@ void readNameAndAttributes(std::istream& in, Tag& tag) {
                        filePosition(in, getCurrentInputFileName()));
         }
         if (delimiter == '=') {
-            if (tag.attributes.contains(word)) {
+            const auto [slot, isNew] = tag.attributes.try_emplace(word);
+            if (!isNew) {
                 msg::error("getTag: Found two times '" + word + "' in tag '" + tag.name + "'." +
                            filePosition(in, ""));
             }
-            std::string value;
+            std::string& value = slot->second;
             getQuotedString(in, value);
             dropCarriageReturnsBeforeNewlines(value);
-            tag.attributes.emplace(word, std::move(value));
             skipWhiteSpace(in);
             if (in.peek() == '/') {
                 in.get();

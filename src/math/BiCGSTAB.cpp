@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -45,8 +46,8 @@ bool prepare(std::size_t n, const std::valarray<double>& b, std::valarray<double
     return true;
 }
 
-template <class Column>
-Bound boundOf(const FlatRows<Column>& a, const std::valarray<double>& b, double tol) {
+template <class Rows>
+Bound boundOf(const Rows& a, const std::valarray<double>& b, double tol) {
     double norm = L2Norm(b);
     if (norm < tinyNorm) norm = 1;
     const double entry = largestMagnitude(a.values, a.starts[a.rows]);
@@ -68,9 +69,8 @@ double norm2(const double* v, std::size_t n) {
 }
 
 /// The last word of every solve that does not end on the recursive residual: b - A x itself.
-template <class Column>
-void checkTrueResidual(const FlatRows<Column>& a, const double* b, const double* x, double* r,
-                       double bound) {
+template <class Rows>
+void checkTrueResidual(const Rows& a, const double* b, const double* x, double* r, double bound) {
     a.residual(b, x, r);
     if (!(norm2(r, a.rows) <= bound)) notConverged();
 }
@@ -95,9 +95,9 @@ struct Vectors {
     std::vector<double> r, rHat, p, v, s, t;
 };
 
-template <class Column>
-void solvePlain(const FlatRows<Column>& a, const double* b, double* x, const Bound& bound,
-                std::uint64_t maxit, int lineV, int lineT) {
+template <class Rows>
+void iteratePlain(const Rows& a, const double* b, double* x, const Bound& bound,
+                  std::uint64_t maxit, int lineV, int lineT) {
     const std::size_t n = a.rows;
     Vectors w(n);
     double* const r = w.r.data();
@@ -146,6 +146,20 @@ void solvePlain(const FlatRows<Column>& a, const double* b, double* x, const Bou
     }
     // A residual that is not a number ends the loop too, and fails here.
     checkTrueResidual(a, b, x, r, bound.residual);
+}
+
+/// The products read the row starts from a copy of 32 bits where they fit: memory is what they
+/// wait for, and the starts are a sixth of what they read. The sums are the same.
+template <class Column>
+void solvePlain(const FlatRows<Column>& a, const double* b, double* x, const Bound& bound,
+                std::uint64_t maxit, int lineV, int lineT) {
+    if (a.starts[a.rows] > std::numeric_limits<std::uint32_t>::max()) {
+        iteratePlain(a, b, x, bound, maxit, lineV, lineT);
+        return;
+    }
+    const std::vector<std::uint32_t> starts(a.starts, a.starts + a.rows + 1);
+    const FlatRows<Column, std::uint32_t> narrow{starts.data(), a.columns, a.values, a.rows};
+    iteratePlain(narrow, b, x, bound, maxit, lineV, lineT);
 }
 
 /// z = M⁻¹ y for the preconditioners of general matrices.

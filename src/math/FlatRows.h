@@ -7,12 +7,13 @@
 namespace ostrel {
 
 /// A read-only view of a square matrix in compressed rows, with the kernels that the solvers run.
-/// Each row sum starts from zero and runs in the stored column order.
-template <class Column>
+/// Each row sum starts from zero and runs in the stored column order. The matrices keep their row
+/// starts in 64 bits; a solver may read them from a narrower copy.
+template <class Column, class Start = std::size_t>
 struct FlatRows {
     static_assert(std::is_same_v<std::size_t, std::uint64_t>, "row starts are 64 bits wide");
 
-    const std::size_t* starts;
+    const Start* starts;
     const Column* columns;
     const double* values;
     std::size_t rows;

@@ -14,6 +14,10 @@ namespace ostrel {
 bool peek4comment(std::istream& in, std::string& text, std::int64_t& length);
 bool peek4comment(std::istream& in, std::int64_t& length);
 
+/// True where the next characters show at once that neither begins at the read position (a tag's
+/// name, a number), and peek4comment() would find none without moving. False says nothing.
+bool plainlyNoComment(std::istream& in);
+
 /// Moves past any comments and processing instructions. White space before whatever follows them
 /// stays in the stream.
 void skipComments(std::istream& in);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 
 #include "tools/Comments.h"
@@ -124,10 +126,116 @@ bool atEnd(std::istream& in) {
     msg::error(message + filePosition(in, ""));
 }
 
+// The three below do what `in >> std::ws`, `in.peek()` and `in.get()` do, state bits included,
+// straight on the buffer: the stream's checks and locale look-ups at every character took most
+// of the time of loading a large model. Model text is read in the classic locale, whose white
+// space is what isWhiteSpace() names.
+
+void skipSpaces(std::istream& in) {
+    if (!in.good()) {
+        in.setstate(std::ios::failbit);
+        return;
+    }
+    std::streambuf* const buffer = in.rdbuf();
+    int c = buffer->sgetc();
+    while (c != endOfInput && isWhiteSpace(static_cast<char>(c))) c = buffer->snextc();
+    if (c == endOfInput) in.setstate(std::ios::eofbit);
+}
+
+int peekCharacter(std::istream& in) {
+    if (!in.good()) {
+        in.setstate(std::ios::failbit);
+        return endOfInput;
+    }
+    const int c = in.rdbuf()->sgetc();
+    if (c == endOfInput) in.setstate(std::ios::eofbit);
+    return c;
+}
+
+int takeCharacter(std::istream& in) {
+    if (!in.good()) {
+        in.setstate(std::ios::failbit);
+        return endOfInput;
+    }
+    const int c = in.rdbuf()->sbumpc();
+    if (c == endOfInput) in.setstate(std::ios::eofbit | std::ios::failbit);
+    return c;
+}
+
+/// The characters that stream extraction of a double takes in the classic locale: a sign, the
+/// digits with one decimal point, and an exponent mark with its sign and digits once a digit has
+/// been seen; the first character that does not fit stays in the stream. Sets the end-of-input
+/// state when the input ends on the way.
+void takeNumberText(std::istream& in, std::string& text) {
+    std::streambuf* const buffer = in.rdbuf();
+    int c = buffer->sgetc();
+    const auto next = [&] {
+        c = buffer->snextc();
+        return c != endOfInput;
+    };
+    bool more = c != endOfInput;
+    if (more && (c == '+' || c == '-')) {
+        text += static_cast<char>(c);
+        more = next();
+    }
+    bool digit = false;
+    bool point = false;
+    bool exponent = false;
+    while (more) {
+        if (c >= '0' && c <= '9') {
+            text += static_cast<char>(c);
+            digit = true;
+        } else if (c == '.' && !point && !exponent) {
+            text += '.';
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponent && digit) {
+            text += 'e';
+            exponent = true;
+            if (!next()) break;
+            if (c != '+' && c != '-') continue;
+            text += static_cast<char>(c);
+        } else {
+            break;
+        }
+        more = next();
+    }
+    if (c == endOfInput) in.setstate(std::ios::eofbit);
+}
+
 }  // namespace
 
+void readNumber(std::istream& in, double& number) {
+    if (!in.good() || (in.flags() & std::ios::skipws) == 0) {
+        in >> number;
+        return;
+    }
+    skipSpaces(in);
+    if (!in.good()) {
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        in >> number;  // at the end: the same states as without the blanks
+        return;
+    }
+    std::string text;
+    takeNumberText(in, text);
+    const char* const begin = text.data() + (text.starts_with('+') ? 1 : 0);
+    const char* const end = text.data() + text.size();
+    auto [stop, problem] = std::from_chars(begin, end, number);
+    if (problem == std::errc::result_out_of_range) {
+        number = std::strtod(text.c_str(), nullptr);
+        problem = std::errc{};
+    }
+    // As stream extraction has it: nothing read is 0, too large is the largest double.
+    if (problem != std::errc{} || stop != end || begin == end) {
+        number = 0;
+        in.setstate(std::ios::failbit);
+    } else if (std::isinf(number)) {
+        number = std::copysign(std::numeric_limits<double>::max(), number);
+        in.setstate(std::ios::failbit);
+    }
+}
+
 void skipWhiteSpace(std::istream& in) {
-    if (!in.eof()) in >> std::ws;
+    if (!in.eof()) skipSpaces(in);
 }
 
 std::int64_t positionOf(std::istream& in) {
@@ -148,17 +256,17 @@ void getWord(std::istream& in, std::string& word, char& delimiter) {
     word.clear();
     skipWhiteSpace(in);
     int c = endOfInput;
-    while ((c = in.get()) != endOfInput && !endsWord(c)) word += static_cast<char>(c);
+    while ((c = takeCharacter(in)) != endOfInput && !endsWord(c)) word += static_cast<char>(c);
     if (c != endOfInput) delimiter = static_cast<char>(c);
     if (word.empty()) {
         if (c != endOfInput) in.unget();
         failAt(in, "getWord: No text found before non white space delimiter.");
     }
     if (!isMark(c)) {
-        in >> std::ws;  // at the end of the input this fails the stream, as it should
-        const int next = in.peek();
+        skipSpaces(in);  // at the end of the input this fails the stream, as it should
+        const int next = peekCharacter(in);
         delimiter = static_cast<char>(next);
-        if (isMark(next)) in.get();
+        if (isMark(next)) takeCharacter(in);
     }
     if (in.fail()) msg::error("getWord: Failbit in stream is set after trying to read a word");
 }
@@ -254,13 +362,14 @@ std::istream& operator>>(std::istream& in, std::vector<double>& numbers) {
         if (atEnd(in)) break;
         if (in.peek() == '<') {
             std::int64_t length = 0;
-            if (!peek4comment(in, length)) break;
+            if (plainlyNoComment(in) || !peek4comment(in, length)) break;
             in.seekg(length, std::ios::cur);
             continue;
         }
         in.clear();
         double number = 0;
-        if (!(in >> number)) {
+        readNumber(in, number);
+        if (!in) {
             in.clear();
             failAt(in, "readTag: failed to read data.");
         }

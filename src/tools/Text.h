@@ -45,6 +45,10 @@ std::string filePosition(std::istream& in, std::string_view fileName);
 /// The numbers of an element's body, up to the end or a "<" that opens no comment.
 std::istream& operator>>(std::istream& in, std::vector<double>& numbers);
 
+/// `in >> number`, with the same result, stream state and read position, but read straight from
+/// the stream's buffer.
+void readNumber(std::istream& in, double& number);
+
 /// Skips standard white space; unlike std::ws it leaves a stream at its end unfailed.
 void skipWhiteSpace(std::istream& in);
 

@@ -45,6 +45,27 @@ TEST_F(Comments, RecognisesCommentsAndInstructions) {
     EXPECT_EQ(scanned, "<!-- c --");
 }
 
+// The quick look may only say "none" where the full look finds none and leaves the stream as it
+// was; it must say so for the common case of a tag or a number.
+TEST_F(Comments, QuickLookAgreesWithTheFullOne) {
+    const std::pair<const char*, bool> cases[] = {
+        {"<x>", true},      {"12 <", true},   {"<<", true},     {"< !-- x -->", true},
+        {"a", false},       {"<!-->", false}, {"?pi?>", false}, {"!-- text -->x", false},
+        {"  <?a?>", false}, {"<?pi", false},  {"<", false},     {"", false},
+    };
+    for (const auto& [text, plain] : cases) {
+        std::istringstream in(text);
+        EXPECT_EQ(plainlyNoComment(in), plain) << text;
+        EXPECT_EQ(in.tellg(), 0) << text;
+        if (plain) {
+            EXPECT_EQ(commentLength(text), -1) << text;
+        }
+    }
+    std::istringstream failed("<x>");
+    failed.setstate(std::ios::failbit);
+    EXPECT_FALSE(plainlyNoComment(failed));
+}
+
 TEST_F(Comments, EndOfInputIsAnError) {
     setCurrentInputFileName("plants/maize.xml");
     for (const char* text : {"<!-- open", "<?pi", "", "   ", "<!-"}) {

@@ -1,5 +1,7 @@
 #include "tools/Text.h"
 
+#include <bit>
+#include <cstdint>
 #include <sstream>
 
 #include "support/Expect.h"
@@ -200,6 +202,63 @@ TEST_F(Text, NumberListsStopAtTags) {
     std::istringstream comma("1, 2");
     EXPECT_EQ(errorOf([&] { comma >> numbers; }),
               "readTag: failed to read data.\nLine 1 in '' reads:\n '1||, 2'");
+}
+
+// The standard library's extraction is the reference: value, state and what is left must agree.
+TEST_F(Text, ReadNumberAgreesWithStreamExtraction) {
+    const char* const cases[] = {
+        "1.5",
+        " \n\t-2.25e3x",
+        "+7<",
+        "007.50",
+        "0e5",
+        ".5 ",
+        "5.",
+        "1.e2",
+        "-.5e-1",
+        "1e",
+        "1e+",
+        "1E+2",
+        "1e-2.5",
+        "1.2.3",
+        "e5",
+        ".",
+        "-",
+        "+",
+        "+-1",
+        "",
+        "   ",
+        "x",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "4.9e-324",
+        "0x1p3",
+        "12,5",
+        "inf",
+        "nan",
+        "0.1000000000000000055511151231257827021181583404541015625",
+        "2e308",
+        "1e5e3",
+    };
+    for (const char* text : cases) {
+        std::istringstream expected(text);
+        double expectedValue = -99;
+        expected >> expectedValue;
+        std::istringstream in(text);
+        double value = -99;
+        readNumber(in, value);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expectedValue))
+            << text << ": " << value << " against " << expectedValue;
+        EXPECT_EQ(in.rdstate(), expected.rdstate()) << text;
+        EXPECT_EQ(rest(in), rest(expected)) << text;
+    }
+    std::istringstream failed("1");
+    failed.setstate(std::ios::failbit);
+    double untouched = 3;
+    readNumber(failed, untouched);
+    EXPECT_EQ(untouched, 3);
+    EXPECT_TRUE(failed.fail());
 }
 
 TEST_F(Text, PointersOrderByText) {
