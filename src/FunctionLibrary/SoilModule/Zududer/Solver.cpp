@@ -61,22 +61,45 @@ double du(const RowPattern& p, const std::vector<double>& a1, std::size_t i, std
     return 0;
 }
 
+namespace {
+
+/// U(r, j) of the factor for the columns j > r of one row r, asked in ascending order: a cursor
+/// walks the sorted upper part of row r once, where du would search it afresh at every call.
+class UpperCursor {
+public:
+    UpperCursor() = default;
+    UpperCursor(const RowPattern& p, std::size_t r)
+        : at_(p.at(r, p.iadd[r] + 1u)), end_(p.at(r, p.iadn[r])) {}
+    double next(const RowPattern& p, const std::vector<double>& a1, std::size_t j) {
+        while (at_ < end_ && p.iad[at_] < j) ++at_;
+        return at_ < end_ && p.iad[at_] == j ? a1[at_] : 0;
+    }
+
+private:
+    std::size_t at_ = 0, end_ = 0;
+};
+
+}  // namespace
+
 void ilu(const RowPattern& p, const std::vector<double>& a, std::vector<double>& a1) {
     a1.assign(a.size(), 0.0);
+    std::array<UpperCursor, RowPattern::rowCapacity> upper;
     for (std::size_t i = 0; i < p.rows; ++i) {
         const std::size_t d = p.iadd[i];
         auto c = [&](std::size_t k) { return p.iad[p.at(i, k)]; };
+        // The columns of row i ascend, so each earlier row's U is read in ascending columns.
+        for (std::size_t m = 0; m < d; ++m) upper[m] = UpperCursor(p, c(m));
         for (std::size_t k = 0; k < d; ++k) {
             double v = a[p.at(i, k)];
-            for (std::size_t m = 0; m < k; ++m) v -= du(p, a1, c(m), c(k)) * a1[p.at(i, m)];
+            for (std::size_t m = 0; m < k; ++m) v -= upper[m].next(p, a1, c(k)) * a1[p.at(i, m)];
             a1[p.at(i, k)] = v;
         }
         double pivot = a[p.at(i, d)];
-        for (std::size_t m = 0; m < d; ++m) pivot -= du(p, a1, c(m), i) * a1[p.at(i, m)];
+        for (std::size_t m = 0; m < d; ++m) pivot -= upper[m].next(p, a1, i) * a1[p.at(i, m)];
         a1[p.at(i, d)] = 1 / pivot;
         for (std::size_t k = d + 1; k < p.iadn[i]; ++k) {
             double v = a[p.at(i, k)];
-            for (std::size_t m = 0; m < d; ++m) v -= du(p, a1, c(m), c(k)) * a1[p.at(i, m)];
+            for (std::size_t m = 0; m < d; ++m) v -= upper[m].next(p, a1, c(k)) * a1[p.at(i, m)];
             a1[p.at(i, k)] = v * (1 / pivot);
         }
     }

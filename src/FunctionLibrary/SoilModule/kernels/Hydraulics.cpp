@@ -16,32 +16,53 @@ struct Derived {
     double m, hMin, hh, qees, hs, qee;
 };
 
-Derived derive(double h, const VanGenuchtenParameters& p) {
+Derived derive(double h, const VanGenuchtenCurve& c) {
     Derived d{};
-    d.m = 1 - 1 / p.n;
-    d.hMin = -std::pow(1e300, 1 / p.n) / std::max(p.alpha, 1.0);
+    d.m = c.m;
+    d.hMin = c.hMin;
     d.hh = std::max(h, d.hMin);
-    d.qees = std::min((p.thetaS - p.thetaA) / (p.thetaM - p.thetaA), almostOne);
-    d.hs = -(1 / p.alpha) * std::pow(std::pow(d.qees, -1 / d.m) - 1, 1 / p.n);
-    d.qee = std::pow(1 + std::pow(-p.alpha * d.hh, p.n), -d.m);
+    d.qees = c.qees;
+    d.hs = c.hs;
+    d.qee = std::pow(1 + std::pow(-c.p.alpha * d.hh, c.p.n), -d.m);
     return d;
+}
+
+Derived derive(double h, const VanGenuchtenParameters& p) {
+    return derive(h, VanGenuchtenCurve(p));
 }
 
 }  // namespace
 
+VanGenuchtenCurve::VanGenuchtenCurve(const VanGenuchtenParameters& parameters)
+    : p(parameters),
+      m(1 - 1 / p.n),
+      hMin(-std::pow(1e300, 1 / p.n) / std::max(p.alpha, 1.0)),
+      qees(std::min((p.thetaS - p.thetaA) / (p.thetaM - p.thetaA), almostOne)),
+      hs(-(1 / p.alpha) * std::pow(std::pow(qees, -1 / m) - 1, 1 / p.n)) {}
+
 double waterContent(double h, const VanGenuchtenParameters& p) {
-    const Derived d = derive(h, p);
+    return waterContent(h, VanGenuchtenCurve(p));
+}
+
+double waterContent(double h, const VanGenuchtenCurve& c) {
+    const auto& p = c.p;
+    const Derived d = derive(h, c);
     if (h < d.hs) return std::max(p.thetaA + (p.thetaM - p.thetaA) * d.qee, tiny);
     return p.thetaS;
 }
 
 double capacity(double h, const VanGenuchtenParameters& p) {
-    const Derived d = derive(h, p);
+    return capacity(h, VanGenuchtenCurve(p));
+}
+
+double capacity(double h, const VanGenuchtenCurve& c) {
+    const auto& p = c.p;
+    const Derived d = derive(h, c);
     if (!(h < d.hs)) return 0;
-    const double c = (p.thetaM - p.thetaA) * d.m * p.n * std::pow(p.alpha, p.n) *
+    const double v = (p.thetaM - p.thetaA) * d.m * p.n * std::pow(p.alpha, p.n) *
                      std::pow(-d.hh, p.n - 1) *
                      std::pow(1 + std::pow(-p.alpha * d.hh, p.n), -d.m - 1);
-    return std::max(c, tiny);
+    return std::max(v, tiny);
 }
 
 double conductivity(double h, const VanGenuchtenParameters& p) {

@@ -13,6 +13,18 @@ struct VanGenuchtenParameters {
     double thetaA, thetaS, thetaM, thetaK;  // cm3/cm3
     double alpha, n;                        // 1/cm, -
     double Ks, Kk;                          // cm/day
+    bool operator==(const VanGenuchtenParameters&) const = default;
+};
+
+/// What the curves of one parameter set take from the parameters alone: worked out once for a
+/// run of nodes with the same soil instead of at every head.
+struct VanGenuchtenCurve {
+    explicit VanGenuchtenCurve(const VanGenuchtenParameters& parameters);
+    VanGenuchtenParameters p;
+    double m;     // 1 - 1/n
+    double hMin;  // cm: the lowest head the curve admits
+    double qees;  // relative saturation at saturation, capped just below 1
+    double hs;    // cm: the air-entry head
 };
 
 /// θ(h), K(h), dθ/dh and h(relative saturation) for one node; heads in cm, negative when
@@ -22,6 +34,8 @@ double waterContent(double h, const VanGenuchtenParameters& p);
 double conductivity(double h, const VanGenuchtenParameters& p);
 double capacity(double h, const VanGenuchtenParameters& p);
 double headAtSaturation(double relativeSaturation, const VanGenuchtenParameters& p);
+double waterContent(double h, const VanGenuchtenCurve& c);
+double capacity(double h, const VanGenuchtenCurve& c);
 
 /// Ends the run unless 0 <= residual < saturated <= 1, alpha > 0 and n > 1 at every node: outside
 /// that the curves are not defined, or give water contents that no time step can follow.

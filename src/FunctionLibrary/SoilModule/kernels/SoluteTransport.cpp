@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace ostrel::soil {
 
@@ -109,37 +110,65 @@ void stability(const SoilGrid& grid, const std::vector<double>& theta, const Sol
     }
 }
 
-void upstreamFactors(const SoilGrid& grid, TransportCoefficients& c) {
+namespace {
+
+void indexEdges(const SoilGrid& grid, TransportCoefficients& c) {
     const std::size_t count = grid.numTetra();
+    // (from node, to node) as one key, and the tetrahedron edge it came from.
+    std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+    keyed.reserve(upstreamEdges.size() * count);
     for (std::size_t t = 0; t < count; ++t) {
         const auto& p = grid.tetraNodes[t];
         for (std::size_t e = 0; e < upstreamEdges.size(); ++e) {
-            const std::size_t a = p[upstreamEdges[e][0]], b = p[upstreamEdges[e][1]];
-            const double ex0 = grid.x[b] - grid.x[a], ey0 = grid.y[b] - grid.y[a],
-                         ez0 = grid.z[b] - grid.z[a];
-            const double L = std::sqrt(ex0 * ex0 + ey0 * ey0 + ez0 * ez0);
-            const double vx = (c.Vx[a] + c.Vx[b]) * 0.5, vy = (c.Vy[a] + c.Vy[b]) * 0.5,
-                         vz = (c.Vz[a] + c.Vz[b]) * 0.5;
-            const double vm = std::sqrt(vx * vx + vy * vy + vz * vz);
-            double factor = 0;
-            if (vm >= 1e-30) {
-                const double ex = ex0 / L, ey = ey0 / L, ez = ez0 / L;
-                auto mean = [&](const std::vector<double>& d) { return (d[a] + d[b]) * 0.5; };
-                const double dEdge = mean(c.Dxx) * ex * ex + mean(c.Dyy) * ey * ey +
-                                     mean(c.Dzz) * ez * ez + 2 * mean(c.Dxy) * ex * ey +
-                                     2 * mean(c.Dxz) * ex * ez + 2 * mean(c.Dyz) * ey * ez;
-                const double F2 = 2 * std::abs(dEdge);
-                const double q = (vx * ex + vy * ey + vz * ez) * L;
-                if (std::abs(q) < 0.001 * vm)
-                    factor = 0;
-                else if (F2 < 1e-30 || std::abs(q / F2) > 10)
-                    factor = q > 0 ? 1 : -1;
-                else
-                    factor = 1 / std::tanh(q / F2) - F2 / q;  // optimal for Peclet 2 q / F2
-            }
-            c.upstream[t][e] = factor;
+            const std::uint64_t a = p[upstreamEdges[e][0]], b = p[upstreamEdges[e][1]];
+            keyed.emplace_back(a << 32 | b, upstreamEdges.size() * t + e);
         }
     }
+    std::sort(keyed.begin(), keyed.end());
+    c.edges.clear();
+    c.edgeOf.assign(count, {});
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        if (k == 0 || keyed[k].first != keyed[k - 1].first)
+            c.edges.push_back({static_cast<std::uint32_t>(keyed[k].first >> 32),
+                               static_cast<std::uint32_t>(keyed[k].first & 0xffffffffu)});
+        const std::size_t at = keyed[k].second;
+        c.edgeOf[at / upstreamEdges.size()][at % upstreamEdges.size()] =
+            static_cast<std::uint32_t>(c.edges.size() - 1);
+    }
+    c.edgeFactors.assign(c.edges.size(), 0.0);
+}
+
+double edgeFactor(const SoilGrid& grid, const TransportCoefficients& c, std::size_t a,
+                  std::size_t b) {
+    const double ex0 = grid.x[b] - grid.x[a], ey0 = grid.y[b] - grid.y[a],
+                 ez0 = grid.z[b] - grid.z[a];
+    const double L = std::sqrt(ex0 * ex0 + ey0 * ey0 + ez0 * ez0);
+    const double vx = (c.Vx[a] + c.Vx[b]) * 0.5, vy = (c.Vy[a] + c.Vy[b]) * 0.5,
+                 vz = (c.Vz[a] + c.Vz[b]) * 0.5;
+    const double vm = std::sqrt(vx * vx + vy * vy + vz * vz);
+    if (!(vm >= 1e-30)) return 0;
+    const double ex = ex0 / L, ey = ey0 / L, ez = ez0 / L;
+    auto mean = [&](const std::vector<double>& d) { return (d[a] + d[b]) * 0.5; };
+    const double dEdge = mean(c.Dxx) * ex * ex + mean(c.Dyy) * ey * ey + mean(c.Dzz) * ez * ez +
+                         2 * mean(c.Dxy) * ex * ey + 2 * mean(c.Dxz) * ex * ez +
+                         2 * mean(c.Dyz) * ey * ez;
+    const double F2 = 2 * std::abs(dEdge);
+    const double q = (vx * ex + vy * ey + vz * ez) * L;
+    if (std::abs(q) < 0.001 * vm) return 0;
+    if (F2 < 1e-30 || std::abs(q / F2) > 10) return q > 0 ? 1 : -1;
+    return 1 / std::tanh(q / F2) - F2 / q;  // optimal for Peclet 2 q / F2
+}
+
+}  // namespace
+
+void upstreamFactors(const SoilGrid& grid, TransportCoefficients& c) {
+    const std::size_t count = grid.numTetra();
+    if (c.edgeOf.size() != count) indexEdges(grid, c);
+    for (std::size_t k = 0; k < c.edges.size(); ++k)
+        c.edgeFactors[k] = edgeFactor(grid, c, c.edges[k][0], c.edges[k][1]);
+    for (std::size_t t = 0; t < count; ++t)
+        for (std::size_t e = 0; e < upstreamEdges.size(); ++e)
+            c.upstream[t][e] = c.edgeFactors[c.edgeOf[t][e]];
 }
 
 void addReactions(const SoilGrid& grid, const SoluteLevel& level, const std::vector<double>& conc,

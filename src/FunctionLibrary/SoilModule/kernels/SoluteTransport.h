@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "FunctionLibrary/SoilModule/kernels/SoilGrid.h"
@@ -31,6 +32,12 @@ struct TransportCoefficients {
     std::vector<double> Vx, Vy, Vz, Dxx, Dyy, Dzz, Dxy, Dxz, Dyz;
     std::vector<std::array<double, 6>> upstream;
     double peclet = 0, courant = 0, peCrMax = 0, dtMaxC = 1e30;
+    // Neighbouring tetrahedra share edges: upstreamFactors works each edge (from node, to node)
+    // out once, in `edgeFactors`, and hands it to every tetrahedron edge in `edgeOf` that runs
+    // that way. Both lists are made on its first call.
+    std::vector<std::array<std::uint32_t, 2>> edges;
+    std::vector<std::array<std::uint32_t, 6>> edgeOf;
+    std::vector<double> edgeFactors;
 };
 
 /// The six edges (from corner, to corner) of a tetrahedron that carry an upstream factor.

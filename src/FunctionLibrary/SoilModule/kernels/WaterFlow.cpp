@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "tools/Messages.h"
 
@@ -41,12 +42,14 @@ void startWaterStep(WaterState& w, double dt, double dtOld, bool firstStep) {
 
 void evaluateMaterial(WaterState& w, bool explicitMode) {
     const std::size_t n = w.hNew.size();
+    std::optional<VanGenuchtenCurve> curve;
     for (std::size_t i = 0; i < n; ++i) {
+        if (!curve || !(curve->p == w.soil[i])) curve.emplace(w.soil[i]);
         const double hK = explicitMode ? w.hTemp[i] : 0.1 * w.hTemp[i] + 0.9 * w.hNew[i];
         const double hC = explicitMode ? w.hOld[i] : w.hNew[i];
         w.con[i] = conductivity(hK, w.soil[i]);
-        w.cap[i] = capacity(hC, w.soil[i]);
-        w.thNew[i] = waterContent(hC, w.soil[i]);
+        w.cap[i] = capacity(hC, *curve);
+        w.thNew[i] = waterContent(hC, *curve);
     }
 }
 

@@ -587,6 +587,48 @@ TEST(ZududerSolver, AStartThatSolvesIsKept) {
     for (std::size_t i = 0; i < p.rows; ++i) EXPECT_NEAR(x[i], solution[i], 1e-9);
 }
 
+// An incomplete factorisation without fill-in reproduces the matrix on its pattern: (L U)(i, j)
+// = a(i, j) wherever row i holds column j, here for a matrix that is not symmetric.
+TEST(ZududerSolver, TheFactorReproducesTheMatrixOnItsPattern) {
+    soil::GridLayout layout;
+    layout.firstCellCode = 1;
+    layout.nx = 4;
+    layout.ny = 3;
+    layout.nz = 3;
+    const soil::SoilGrid grid(layout);
+    zududer::RowPattern p;
+    zududer::iadmake(grid, p);
+    std::vector<double> a(p.rows * zududer::RowPattern::rowCapacity, 0.0), a1;
+    for (std::size_t i = 0; i < p.rows; ++i)
+        for (std::size_t k = 0; k < p.iadn[i]; ++k) {
+            const std::size_t j = p.iad[p.at(i, k)];
+            a[p.at(i, k)] = i == j ? 30.0 + static_cast<double>(i % 5)
+                                   : -1.0 - 0.1 * static_cast<double>((3 * i + j) % 7);
+        }
+    zududer::ilu(p, a, a1);
+    // L(i, c) before the diagonal and the pivot 1 / a1 on it; U(i, c) after it, 1 on it.
+    const auto entry = [&](std::size_t i, std::size_t j) -> const double* {
+        for (std::size_t k = 0; k < p.iadn[i]; ++k)
+            if (p.iad[p.at(i, k)] == j) return &a1[p.at(i, k)];
+        return nullptr;
+    };
+    const auto L = [&](std::size_t i, std::size_t m) {
+        const double* v = entry(i, m);
+        return !v ? 0.0 : m == i ? 1 / *v : *v;
+    };
+    const auto U = [&](std::size_t m, std::size_t j) {
+        const double* v = entry(m, j);
+        return m == j ? 1.0 : v && j > m ? *v : 0.0;
+    };
+    for (std::size_t i = 0; i < p.rows; ++i)
+        for (std::size_t k = 0; k < p.iadn[i]; ++k) {
+            const std::size_t j = p.iad[p.at(i, k)];
+            double product = 0;
+            for (std::size_t m = 0; m <= std::min(i, j); ++m) product += L(i, m) * U(m, j);
+            EXPECT_NEAR(product, a[p.at(i, k)], 1e-12) << i << " " << j;
+        }
+}
+
 TEST(ZududerSolver, AFailedSolveReportsInRunInfoAndAFullRecord) {
     ScratchDirectory scratch;
     soil::GridLayout layout;
