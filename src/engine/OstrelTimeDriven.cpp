@@ -211,6 +211,9 @@ void OstrelTimeDriven::integrate_(Time t, History<Value>& history) {
     // step would be taken: the calling order and the wall time need not be asked.
     if (!history.empty() && !history.newest().state.estimate &&
         t <= history.newestTime() + timeTolerance) {
+        // What binding the method would show: the spatial length is read at the first
+        // request of the run, stepped or not (its errors and warning come then).
+        if (function) IntegrationBase::defaultSpatialIntegrationLength();
         evaluationState_ = 0;
         return;
     }

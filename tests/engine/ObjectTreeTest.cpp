@@ -100,6 +100,26 @@ TEST_F(ObjectTreeTest, ANumberDerivativeFitsInEightWords) {
     EXPECT_LE(sizeof(OstrelDerivative<double>), 64u);
 }
 
+// An object keeps its unit's number in 15 bits: the last number that fits is kept as it is, and
+// the first that does not is refused, not wrapped onto another unit.
+TEST_F(ObjectTreeTest, TheUnitNumberFitsOrIsRefused) {
+    std::string name;
+    std::uint32_t number = 0;
+    for (int i = 0; number < 0x7fff; ++i) {
+        name = "unitCount" + std::to_string(i);
+        number = UnitRegistry::numberOf(Name(name));
+    }
+    ASSERT_EQ(number, 0x7fffu);
+    const Unit last(name);
+    OstrelBase* kept = new OstrelBase(Name("kept"), origin(), last, 0, 0);
+    EXPECT_EQ(kept->getUnit().name.text(), name);
+    const Unit tooMany("unitCountOneTooMany");
+    EXPECT_ERROR(OstrelBase(Name("refused"), origin(), tooMany, 0),
+                 "OstrelBase: more than 32767 units in one run; the unit 'unitCountOneTooMany' is "
+                 "one too many");
+    EXPECT_ERROR(kept->setUnit(tooMany), "the unit 'unitCountOneTooMany' is one too many");
+}
+
 TEST_F(ObjectTreeTest, OnlyTheRootMayLackAParent) {
     EXPECT_ERROR(OstrelBase(Name("x"), nullptr, Unit("na"), 0),
                  "OstrelBase::OstrelBase: objects must have a parent");

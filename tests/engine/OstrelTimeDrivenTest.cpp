@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/BaseClasses.h"
+#include "engine/Database.h"
+#include "engine/Framework.h"
 #include "engine/OstrelVariable.h"
 #include "support/TreeFixture.h"
 
@@ -70,6 +72,24 @@ TEST_F(DependencyLock, OnlyTheHolderItIsLockedToLetsAnObjectGo) {
         // reach past 0.5 to 0.6.
         EXPECT_NEAR(dependent->getTable().newestTime(), byLatestHolder ? 0.6 : 1, 1e-12);
     }
+}
+
+using FirstRequest = DependencyLock;
+
+// The first request of a run binds the method and reads the spatial integration length, even
+// when the history already answers it and no step is taken: 5 mm is 0.5 cm.
+TEST_F(FirstRequest, ReadsTheSpatialLengthEvenWithoutAStep) {
+    OstrelBase& parameters = origin()
+                                 ->getChildren()
+                                 .get(Name("simulationControls"), anyTime)
+                                 .getChildren()
+                                 .get(Name("integrationParameters"), anyTime);
+    number(&parameters, "defaultSpatialIntegrationLength", 5, "mm");
+    OstrelVariable* y = variable(origin(), "y");
+    double value = -1;
+    y->get(0, value);
+    EXPECT_EQ(value, 0);
+    EXPECT_DOUBLE_EQ(framework().defaultSpatialIntegrationLength, 0.5);
 }
 
 }  // namespace
