@@ -3,6 +3,7 @@ model computes: garbage collection, parameters that a section takes from its def
 run that starts from a model dump. Each is checked against a closed form or against the same
 model run the plain way."""
 
+import math
 import os
 import pathlib
 import re
@@ -291,6 +292,27 @@ class ReloadedDumps(Case):
         # The maize is planted at day 2: its collar has no water potential before.
         self.assertEqual(min(potential), 2)
         self.assertEqual(reloaded.keys(), table(original).keys())
+
+    def test_a_water_model_runs_on_from_a_dump_between_output_times(self):
+        # A dump between two output times holds crown roots that grow from hypocotyl nodes made
+        # after them; run on from the dump's own time, the root network hears of the roots'
+        # nodes root by root and used to end with "previous root node not found".
+        step4 = TUTORIAL / "04-water.xml"
+        scratch = self.folder()
+        original = run(dumped_at(step4.read_text(), 2.5), step4, scratch / "original")
+        dump = next(original.glob("modelDump*.xml"))
+        text = dump.read_text()
+        start = re.search(r'<OstrelBase name="defaults"[^>]*>.*?<OstrelConstant name="startTime"'
+                          r'[^>]*>\s*0\s*<', text, flags=re.S)
+        self.assertIsNotNone(start)
+        at = start.group(0)
+        dump.write_text(text.replace(at, at[:at.rindex(">") + 1].rstrip() + "2.5<", 1))
+        reloaded = table(from_dump(original, scratch / "reloaded"))
+        potential = reloaded[("waterPotentialAtTheCollar", "//plants/maize")]
+        # Output from the new start every day, and at the end.
+        self.assertEqual(sorted(potential), [2.5 + i for i in range(8)] + [10])
+        for t, value in potential.items():
+            self.assertTrue(math.isfinite(value) and value < 0, msg=(t, value))
 
 
 if __name__ == "__main__":

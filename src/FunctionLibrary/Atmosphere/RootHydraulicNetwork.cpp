@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,8 @@ public:
             msg::warning("WaterUptakeDoussanModel: Ignoring node with name " + object->getName());
             return;
         }
-        if (findPlant(*object) != &plant_) return;  // a node of another plant's network
+        if (findPlant(*object) != &plant_) return;   // a node of another plant's network
+        if (joinedEarly_.erase(object) > 0) return;  // joined already, see connect()
         // Nodes made while an evaluation reads the model join when it has finished, so that
         // the assembly and the tables being written keep the nodes they began with.
         if (depth_ > 0) {
@@ -207,9 +209,20 @@ private:
         return nearest;
     }
 
+    bool waitingToJoin(const OstrelBase& node) const {
+        return std::find(pending_.begin(), pending_.end(), &node) != pending_.end();
+    }
+
     void connect(OstrelBase& node) {
         bool hypocotylCollar = false;
         OstrelBase* neighbour = neighbourOf(node, hypocotylCollar);
+        if (neighbour && !numbers_.contains(neighbour) && !waitingToJoin(*neighbour)) {
+            // Nodes read from a model file are announced root by root as each root's node list
+            // first runs, and a branch may come before the root it grows from: the neighbour
+            // joins first, and its own announcement later finds it there.
+            connect(*neighbour);
+            joinedEarly_.insert(neighbour);
+        }
         const auto n = static_cast<std::int32_t>(nodes_.size());
         std::int32_t p = -1;
         if (neighbour) {
@@ -418,6 +431,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<std::int32_t> neighbours_;
     std::map<const OstrelBase*, std::int32_t> numbers_;
+    std::set<const OstrelBase*> joinedEarly_;  // joined before they were announced
     std::int32_t collar_ = -1;
     std::vector<double> H_;         // cm, at the last assembly
     std::vector<double> K_;         // cm3/day/hPa
