@@ -35,6 +35,8 @@ public:
     DerivativeBase* getRateCalculator();
     /// As getRateCalculator(), but an error naming the object when there is none.
     DerivativeBase& rateCalculator();
+    /// The model function if it has been made, else null; makes nothing.
+    const DerivativeBase* madeRateCalculator() const { return rateCalculator_.get(); }
     /// The registered name to write into a model file; an error for "doNothing".
     std::string getRateFunctionName() const;
     /// False for "doNothing".

@@ -109,6 +109,9 @@ public:
 
     bool empty() const { return own_.empty() && values_.empty(); }
     std::size_t size() const { return own_.size() + values_.size(); }
+    /// Where the values of the newest rows lie, for a writer to fetch ahead of its writes; null
+    /// when no row is shared.
+    const double* newestSharedValue() const { return values_.empty() ? nullptr : &values_.back(); }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }

@@ -46,6 +46,32 @@ const Name hypocotyl("hypocotyl");
 const Name primaryRoot("primaryRoot");
 const Name dataPoints("dataPoints");
 
+/// How many nodes ahead the loops over the network start fetching a node's objects, and then,
+/// half as far ahead, what those objects point to: the model functions of its conductances and
+/// the newest rows of its tables. They lie scattered through memory and each is read once a
+/// solve: without this, the loops mostly wait for them. Fetching reads nothing of the model and
+/// makes nothing.
+constexpr std::size_t fetchAhead = 8;
+constexpr std::size_t fetchPointedAhead = fetchAhead / 2;
+
+/// Starts fetching an object, both cache lines that its first 64 bytes may span.
+void fetch(const void* object) {
+    if (!object) return;
+    const auto* bytes = static_cast<const char*>(object);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 63);
+}
+
+/// Starts fetching where a table's next row will be written.
+void fetchNewestRow(const OstrelTable<double>* table) {
+    if (table) __builtin_prefetch(table->getTable().newestSharedValue());
+}
+
+/// Starts fetching the model function of a conductance, if it has one already.
+void fetchFunction(const OstrelDynamic* conductance) {
+    if (conductance) fetch(conductance->madeRateCalculator());
+}
+
 /// The root of a node: node / "dataPoints" / root.
 OstrelBase& rootOfNode(OstrelBase& node) { return *node.getParent(2); }
 
@@ -117,6 +143,10 @@ private:
         OstrelBase* lateral;         // absent for the hypocotyl's collar
         OstrelBase* radial;
         OstrelBase* head;
+        // The conductances as dynamic objects, to fetch their model functions ahead; may be
+        // absent.
+        const OstrelDynamic* radialFunction;
+        const OstrelDynamic* lateralFunction;
     };
 
     /// The nodes of the plant that exist already, each after its neighbour: the hypocotyl from
@@ -248,6 +278,8 @@ private:
             entry.radial =
                 &below.get(Name("rootSegmentRadialHydraulicConductivity"), Unit("cm3/day/hPa"));
             entry.head = &below.get(Name("hydraulicHeadAtRootSurface"), Unit("cm"));
+            entry.radialFunction = dynamic_cast<const OstrelDynamic*>(entry.radial);
+            entry.lateralFunction = dynamic_cast<const OstrelDynamic*>(entry.lateral);
         }
         entry.uptake = &uptakeTable(node);
         entry.xylem =
@@ -295,6 +327,12 @@ private:
         rhs.assign(n, 0);
         edge.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
+            if (i + fetchAhead < n) {
+                fetch(nodes_[i + fetchAhead].radial);
+                fetch(nodes_[i + fetchAhead].head);
+            }
+            if (i + fetchPointedAhead < n)
+                fetchFunction(nodes_[i + fetchPointedAhead].radialFunction);
             const Node& node = nodes_[i];
             H_[i] = -100;
             if (node.radial && node.radial->evaluateTime(t)) {
@@ -310,6 +348,9 @@ private:
             rhs[i] = K_[i] * H_[i];
         }
         for (std::size_t i = 0; i < n; ++i) {
+            if (i + fetchAhead < n) fetch(nodes_[i + fetchAhead].lateral);
+            if (i + fetchPointedAhead < n)
+                fetchFunction(nodes_[i + fetchPointedAhead].lateralFunction);
             const std::int32_t p = neighbours_[i];
             if (p < 0) {
                 diagonal[i] += collarConductance;
@@ -411,6 +452,14 @@ private:
 
     void writeValues(Time t) {
         for (std::size_t i = 0; i < nodes_.size() && i < x_.size(); ++i) {
+            if (i + fetchAhead < nodes_.size()) {
+                fetch(nodes_[i + fetchAhead].uptake);
+                fetch(nodes_[i + fetchAhead].xylem);
+            }
+            if (i + fetchPointedAhead < nodes_.size()) {
+                fetchNewestRow(nodes_[i + fetchPointedAhead].uptake);
+                fetchNewestRow(nodes_[i + fetchPointedAhead].xylem);
+            }
             const double u = (H_[i] - x_[i]) * K_[i];
             const Node& node = nodes_[i];
             if (node.uptake->evaluateTime(t)) {
