@@ -54,17 +54,25 @@ const Name dataPoints("dataPoints");
 constexpr std::size_t fetchAhead = 8;
 constexpr std::size_t fetchPointedAhead = fetchAhead / 2;
 
+/// A hint to the processor to start loading the cache line at the address; the compilers we
+/// build with have one, any other compiler simply skips it.
+void prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#endif
+}
+
 /// Starts fetching an object, both cache lines that its first 64 bytes may span.
 void fetch(const void* object) {
     if (!object) return;
     const auto* bytes = static_cast<const char*>(object);
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 63);
+    prefetch(bytes);
+    prefetch(bytes + 63);
 }
 
 /// Starts fetching where a table's next row will be written.
 void fetchNewestRow(const OstrelTable<double>* table) {
-    if (table) __builtin_prefetch(table->getTable().newestSharedValue());
+    if (table) prefetch(table->getTable().newestSharedValue());
 }
 
 /// Starts fetching the model function of a conductance, if it has one already.
