@@ -22,11 +22,22 @@ OSTREL_BENCHMARK(BeanModel);
 
 /// The bean again with dense branching (bench/models/bean-roots-dense.xml, about 67,000 nodes),
 /// beside the shipped one: what a root node costs in memory and time at both sizes, and whether
-/// that cost stays the same as the system grows tenfold.
+/// that cost stays the same as the system grows tenfold. The two take turns, the shortest of three
+/// runs of each: one run of each, one after the other, met different loads of the machine, and
+/// the time ratio went from 1.02 to 1.55 in three full runs.
 void RootNodeCost(benchmark::State& state) {
-    const ModelRun small = runModel(shippedModel("bean-roots.xml"));
-    const ModelRun dense = runModel(benchModel("bean-roots-dense.xml", {}));
-    if (small.exitCode != 0 || dense.exitCode != 0) state.SkipWithError("a bean model failed");
+    ModelRun small;
+    ModelRun dense;
+    for (int run = 0; run < 3; ++run) {
+        const ModelRun shipped = runModel(shippedModel("bean-roots.xml"));
+        const ModelRun branched = runModel(benchModel("bean-roots-dense.xml", {}));
+        if (shipped.exitCode != 0 || branched.exitCode != 0) {
+            state.SkipWithError("a bean model failed");
+            return;
+        }
+        if (run == 0 || shipped.cpuSeconds < small.cpuSeconds) small = shipped;
+        if (run == 0 || branched.cpuSeconds < dense.cpuSeconds) dense = branched;
+    }
     constexpr double days = 30;
     const auto perNodeDay = [](const ModelRun& run) {
         return run.cpuSeconds / double(run.nodes) / days * 1e6;

@@ -63,12 +63,14 @@ double bestSeconds(int runs, const std::function<void()>& work,
 
 PairOfTimes bestSecondsInTurns(int runs, const std::function<void()>& a,
                                const std::function<void()>& b,
-                               const std::function<void()>& prepareA) {
+                               const std::function<void()>& prepareA,
+                               const std::function<void()>& prepareB) {
     PairOfTimes best{std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::infinity()};
     for (int run = 0; run < runs; ++run) {
         if (prepareA) prepareA();
         best.a = std::min(best.a, seconds(a));
+        if (prepareB) prepareB();
         best.b = std::min(best.b, seconds(b));
     }
     return best;
@@ -77,6 +79,11 @@ PairOfTimes bestSecondsInTurns(int runs, const std::function<void()>& a,
 std::size_t allocationCount() { return allocations + objectPool.blocksMade; }
 
 std::size_t heapBytes() { return bytesHeld - objectPool.idleBytes(); }
+
+void leaveFreedBlocksUnused() {
+    for (ObjectPool::FreeBlock*& list : objectPool.freed) list = nullptr;
+    objectPool.freeBytes = 0;
+}
 
 void reportAtMost(benchmark::State&, const std::string& name, double value, double limit) {
     verdicts += "\n    " + name + " = " + convertToString(value) + " (at most " +

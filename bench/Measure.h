@@ -28,14 +28,16 @@ double bestSeconds(int runs, const std::function<void()>& work,
                    const std::function<void()>& prepare = {});
 
 /// The shortest of several runs of each of two pieces of work, run in turns (a, b, a, b, ...) so
-/// that both see the same load of the machine; each run of `a` after an untimed `prepareA`.
+/// that both see the same load of the machine; each run of `a` after an untimed `prepareA`, each
+/// run of `b` after an untimed `prepareB`.
 struct PairOfTimes {
     double a;
     double b;
 };
 PairOfTimes bestSecondsInTurns(int runs, const std::function<void()>& a,
                                const std::function<void()>& b,
-                               const std::function<void()>& prepareA = {});
+                               const std::function<void()>& prepareA = {},
+                               const std::function<void()>& prepareB = {});
 
 /// How often operator new has been called so far, blocks of the object pool included.
 std::size_t allocationCount();
@@ -43,6 +45,12 @@ std::size_t allocationCount();
 /// The bytes now held through operator new, with the allocator's rounding and headers, less the
 /// bytes that the object pool holds for objects to come.
 std::size_t heapBytes();
+
+/// Leaves the blocks that the object pool holds freed unused from now on, so that the objects made
+/// next are laid out in fresh memory, as in a process of their own. Handed out again, freed blocks
+/// come in the order the last tree was freed, scattered among blocks of other kinds: a walk over
+/// 80,000 root nodes then took half as long again, in some runs and not in others.
+void leaveFreedBlocksUnused();
 
 /// Reports a figure, and marks it MISSED if it is above `limit`.
 void reportAtMost(benchmark::State& state, const std::string& name, double value, double limit);

@@ -78,6 +78,7 @@ ModelRun runModel(const std::string& text, const std::function<void(OstrelBase&)
     replaceAll(model, modelsMarker, std::filesystem::relative(models, folder).string() + "/");
     std::ofstream(folder / "model.xml") << model;
     resetProcessState();
+    leaveFreedBlocksUnused();  // each run as in a fresh process: the best of several compares alike
     ModelRun run;
     const std::size_t bytesBefore = heapBytes();
     originObject() = new OstrelConstant<Coordinate>("origin", nullptr, Coordinate(0, 0, 0), 0);

@@ -16,16 +16,27 @@
 namespace ostrel {
 namespace {
 
-/// A plant whose primary root carries laterals of 100 nodes each, `nodes` nodes in all.
-class NetworkPlant {
+/// Plants whose primary roots carry laterals of 100 nodes each, in one tree: each plant has a
+/// network of its own, so that two sizes can be evaluated in turns.
+class NetworkPlants {
 public:
-    explicit NetworkPlant(int nodes) {
+    NetworkPlants() {
         resetProcessState();
         origin_ = std::make_unique<OstrelConstant<Coordinate>>("origin", nullptr, Coordinate(), 0);
         originObject() = origin_.get();
         OstrelBase* controls = plain(origin_.get(), "simulationControls");
         plain(controls, "integrationParameters");
-        OstrelBase* plant = plain(origin_.get(), "maize_1");
+    }
+    ~NetworkPlants() {
+        origin_.reset();
+        resetProcessState();
+    }
+    NetworkPlants(const NetworkPlants&) = delete;
+    NetworkPlants& operator=(const NetworkPlants&) = delete;
+
+    /// A plant of `nodes` nodes in all; returns its network's object.
+    OstrelDerivative<double>* add(const char* name, int nodes) {
+        OstrelBase* plant = plain(origin_.get(), name);
         new OstrelConstant<std::string>("plantType", plant, "maize", UnitRegistry::noUnit(), 0);
         auto* position = new OstrelConstant<Coordinate>("plantPosition", plant, 0, 0);
         auto* demand = table(plain(position, "shoot"), "potentialTranspiration", "cm3");
@@ -38,20 +49,15 @@ public:
         addNodes(primary, primaryNodes, Coordinate(0, -1, 0));
         OstrelBase* branches = plain(plain(primary, "branches"), "lateral");
         for (int r = 1; r < nodes / perRoot; ++r) {
-            char name[32];
-            std::snprintf(name, sizeof name, "lateral_%d", r);
-            auto* lateral = static_cast<OstrelConstant<Coordinate>*>(root(branches, name));
+            char rootName[32];
+            std::snprintf(rootName, sizeof rootName, "lateral_%d", r);
+            auto* lateral = static_cast<OstrelConstant<Coordinate>*>(root(branches, rootName));
             lateral->value() = Coordinate(0, -r, 0);
             addNodes(lateral, perRoot, Coordinate(0.2, 0, 0));
         }
-        network_ = new OstrelDerivative<double>("rootWaterUptakeCheck", plant,
-                                                "waterUptakeDoussanModel", "cm3/day", 0);
+        return new OstrelDerivative<double>("rootWaterUptakeCheck", plant,
+                                            "waterUptakeDoussanModel", "cm3/day", 0);
     }
-    ~NetworkPlant() {
-        origin_.reset();
-        resetProcessState();
-    }
-    double evaluate(Time t) { return network_->valueAt(t); }
 
 private:
     static OstrelBase* plain(OstrelBase* parent, const char* name) {
@@ -84,7 +90,6 @@ private:
     }
 
     std::unique_ptr<OstrelConstant<Coordinate>> origin_;
-    OstrelDerivative<double>* network_ = nullptr;
 };
 
 /// Writes through `buffer`, twice the size of the processor's last cache (32 MiB on the machine of
@@ -94,30 +99,33 @@ void evictCaches(std::vector<unsigned char>& buffer) {
     benchmark::DoNotOptimize(buffer.data());
 }
 
-/// The time of one evaluation at a new time, the best of several, each begun with cold caches.
-/// In a run the soil's step and the other plants come between two evaluations and leave the
-/// network out of the caches; warm, the small network fitted in the last cache but for what
-/// other processes held there, and that decided the ratio (13 to 31 in full runs).
-double evaluationSeconds(int nodes) {
-    NetworkPlant plant(nodes);
-    plant.evaluate(1);  // connects the nodes and fills the tables once
+/// One evaluation of each network at a new time, the best of several, each begun with cold
+/// caches. In a run the soil's step and the other plants come between two evaluations and leave
+/// the network out of the caches; warm, the small network fitted in the last cache but for what
+/// other processes held there, and that decided the ratio (13 to 31 in full runs). The two sizes
+/// take turns at the same times: timed one after the other, each met another load of the machine
+/// (the small one's best was 1.26 ms in one run, 1.52 and 1.89 ms in the runs beside it, while the
+/// large one's stayed within 10 %), and the ratio went from 11 to 15.
+void NetworkEvaluation(benchmark::State& state) {
+    NetworkPlants plants;
+    OstrelDerivative<double>* small = plants.add("maize_1", 10000);
+    OstrelDerivative<double>* large = plants.add("maize_2", 100000);
+    // Connects the nodes and fills the tables once.
+    benchmark::DoNotOptimize(small->valueAt(1));
+    benchmark::DoNotOptimize(large->valueAt(1));
     Time t = 1;
     std::vector<unsigned char> buffer(std::size_t{64} << 20);
-    return bestSeconds(
+    const PairOfTimes best = bestSecondsInTurns(
         15,
         [&] {
             t += 1;
-            benchmark::DoNotOptimize(plant.evaluate(t));
+            benchmark::DoNotOptimize(small->valueAt(t));
         },
+        [&] { benchmark::DoNotOptimize(large->valueAt(t)); }, [&] { evictCaches(buffer); },
         [&] { evictCaches(buffer); });
-}
-
-void NetworkEvaluation(benchmark::State& state) {
-    const double small = evaluationSeconds(10000);
-    const double large = evaluationSeconds(100000);
-    state.counters["10000 nodes ms"] = 1e3 * small;
-    state.counters["100000 nodes ms"] = 1e3 * large;
-    reportAtMost(state, "100000 against 10000 nodes", large / small, 15);
+    state.counters["10000 nodes ms"] = 1e3 * best.a;
+    state.counters["100000 nodes ms"] = 1e3 * best.b;
+    reportAtMost(state, "100000 against 10000 nodes", best.b / best.a, 15);
 }
 
 }  // namespace
