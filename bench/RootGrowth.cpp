@@ -13,26 +13,29 @@ namespace ostrel {
 namespace {
 
 /// Loads bench/models/long-root.xml and asks the root's nodes once a day, as an output module
-/// would, until it has `nodes` of them; the best of five runs (short runs on a busy machine vary).
+/// would, until it has `nodes` of them.
 ModelRun grow(std::size_t nodes) {
-    const std::string model = benchModel("long-root.xml", {});
-    ModelRun best;
-    for (int run = 0; run < 5; ++run) {
-        const ModelRun made = runModel(model, [&](OstrelBase& origin) {
-            OstrelBase* plantPosition = origin.getChildren().getPath("plant/plantPosition", 0);
-            plantPosition->getChildren().getFirst(0);
-            Database& container =
-                plantPosition->getChildren().getPath("primaryRoot/dataPoints", 0)->getChildren();
-            for (Time t = 1; container.size() < nodes; t += 1) container.getFirst(t);
-        });
-        if (run == 0 || made.cpuSeconds < best.cpuSeconds) best = made;
-    }
-    return best;
+    return runModel(benchModel("long-root.xml", {}), [&](OstrelBase& origin) {
+        OstrelBase* plantPosition = origin.getChildren().getPath("plant/plantPosition", 0);
+        plantPosition->getChildren().getFirst(0);
+        Database& container =
+            plantPosition->getChildren().getPath("primaryRoot/dataPoints", 0)->getChildren();
+        for (Time t = 1; container.size() < nodes; t += 1) container.getFirst(t);
+    });
 }
 
 void RootOf50000Nodes(benchmark::State& state) {
-    const ModelRun half = grow(25000);
-    const ModelRun whole = grow(50000);
+    // The best of five runs of each size (short runs on a busy machine vary), the sizes in turns
+    // so that both meet the same load: five of one size and then five of the other gave 1.59 to
+    // 2.57 in runs of the benchmark alone.
+    ModelRun half;
+    ModelRun whole;
+    for (int run = 0; run < 5; ++run) {
+        const ModelRun a = grow(25000);
+        const ModelRun b = grow(50000);
+        if (run == 0 || a.cpuSeconds < half.cpuSeconds) half = a;
+        if (run == 0 || b.cpuSeconds < whole.cpuSeconds) whole = b;
+    }
     if (half.exitCode != 0 || whole.exitCode != 0) state.SkipWithError("the model failed");
     state.counters["nodes"] = double(whole.nodes);
     state.counters["seconds"] = whole.seconds;

@@ -104,8 +104,8 @@ void evictCaches(std::vector<unsigned char>& buffer) {
 /// the network out of the caches; warm, the small network fitted in the last cache but for what
 /// other processes held there, and that decided the ratio (13 to 31 in full runs). The two sizes
 /// take turns at the same times: timed one after the other, each met another load of the machine
-/// (the small one's best was 1.26 ms in one run, 1.52 and 1.89 ms in the runs beside it, while the
-/// large one's stayed within 10 %), and the ratio went from 11 to 15.
+/// (in three runs in a row the small one's best was 1.52, 1.26 and 1.89 ms, the large one's 17.8,
+/// 18.9 and 20.9 ms), and the ratio went from 11 to 15.
 void NetworkEvaluation(benchmark::State& state) {
     NetworkPlants plants;
     OstrelDerivative<double>* small = plants.add("maize_1", 10000);

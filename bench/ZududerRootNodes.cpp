@@ -3,6 +3,7 @@
 // that the nodes add must grow in proportion to their number. The soil is the column of
 // models/zududer-column.xml, small enough that the nodes dominate.
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -44,46 +45,53 @@ std::string columnModel() {
 }
 
 /// The processor time of the column's soil over `days` with `count` root nodes spread through
-/// it (making the nodes not counted); the best of five runs, or a negative time if one failed.
-double withRootNodes(std::size_t count) {
-    const std::string model = columnModel();
-    double best = 0;
-    for (int run = 0; run < 5; ++run) {
-        double soilSeconds = 0;
-        const ModelRun made = runModel(model, [&](OstrelBase& origin) {
-            OstrelBase* roots = new OstrelBase(Name("roots"), &origin, Unit("na"), 0);
-            for (std::size_t i = 0; i < count; ++i) {
-                // Plant-model positions inside the 2 x 30 x 2 cm box, not on its nodes.
-                const double x = -0.9 + 1.8 * double(i % 7) / 7;
-                const double depth = -0.5 - 29.0 * double(i % 101) / 101;
-                const double z = -0.9 + 1.8 * double(i % 11) / 11;
-                std::string name = std::to_string(i);
-                name.insert(0, 6 - name.size(), '0');  // in order, so that adding is cheap
-                auto* node =
-                    new Anchor(Name("dataPoint" + name), roots, Coordinate(x, depth, z, false));
-                new SteadyUptake(Name("rootSegmentWaterUptake"), node, 1e-6);
-                auto* label = new OstrelBase(Name("nitrate"), node, Unit("na"), 0);
-                new SteadyUptake(Name("rootSegmentNutrientUptake"), label, 1e-7);
-                Database::broadcast(node);
-            }
-            OstrelBase* soil = origin.getChildren().getPath("soil/Zududer", 0);
-            double value = 0;
-            const std::clock_t before = std::clock();
-            soil->get(days, value);
-            soilSeconds = double(std::clock() - before) / CLOCKS_PER_SEC;
-        });
-        if (made.exitCode != 0) return -1;
-        if (run == 0 || soilSeconds < best) best = soilSeconds;
-    }
-    return best;
+/// it (making the nodes not counted), or a negative time if the run failed.
+double withRootNodes(const std::string& model, std::size_t count) {
+    double soilSeconds = 0;
+    const ModelRun made = runModel(model, [&](OstrelBase& origin) {
+        OstrelBase* roots = new OstrelBase(Name("roots"), &origin, Unit("na"), 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            // Plant-model positions inside the 2 x 30 x 2 cm box, not on its nodes.
+            const double x = -0.9 + 1.8 * double(i % 7) / 7;
+            const double depth = -0.5 - 29.0 * double(i % 101) / 101;
+            const double z = -0.9 + 1.8 * double(i % 11) / 11;
+            std::string name = std::to_string(i);
+            name.insert(0, 6 - name.size(), '0');  // in order, so that adding is cheap
+            auto* node =
+                new Anchor(Name("dataPoint" + name), roots, Coordinate(x, depth, z, false));
+            new SteadyUptake(Name("rootSegmentWaterUptake"), node, 1e-6);
+            auto* label = new OstrelBase(Name("nitrate"), node, Unit("na"), 0);
+            new SteadyUptake(Name("rootSegmentNutrientUptake"), label, 1e-7);
+            Database::broadcast(node);
+        }
+        OstrelBase* soil = origin.getChildren().getPath("soil/Zududer", 0);
+        double value = 0;
+        const std::clock_t before = std::clock();
+        soil->get(days, value);
+        soilSeconds = double(std::clock() - before) / CLOCKS_PER_SEC;
+    });
+    return made.exitCode == 0 ? soilSeconds : -1;
 }
 
 void ZududerCostInRootNodes(benchmark::State& state) {
     // Enough nodes that what they add stands well clear of the soil's own time and its noise.
-    const double none = withRootNodes(0);
-    const double some = withRootNodes(20000);
-    const double many = withRootNodes(80000);
-    if (none < 0 || some < 0 || many < 0) state.SkipWithError("the model failed");
+    // The best of five runs of each, the three sizes in turns so that they meet the same load.
+    const std::string model = columnModel();
+    double none = 0;
+    double some = 0;
+    double many = 0;
+    for (int run = 0; run < 5; ++run) {
+        const double a = withRootNodes(model, 0);
+        const double b = withRootNodes(model, 20000);
+        const double c = withRootNodes(model, 80000);
+        if (a < 0 || b < 0 || c < 0) {
+            state.SkipWithError("the model failed");
+            return;
+        }
+        none = run == 0 ? a : std::min(none, a);
+        some = run == 0 ? b : std::min(some, b);
+        many = run == 0 ? c : std::min(many, c);
+    }
     const double perNodeSome = (some - none) / 20000;
     const double perNodeMany = (many - none) / 80000;
     state.counters["seconds_0"] = none;
