@@ -52,8 +52,9 @@ public:
     Interpolation interpolation() const { return interpolation_; }
     const std::string& column1Name() const { return nameColumn1_; }
     const Unit& column1Unit() const { return unitColumn1_; }
-    /// Drops every row, for a writer that replaces what the table started with.
-    void clearRows() { values_ = TableRows{}; }
+    /// Drops every row, for a writer that replaces what the table started with. The table keeps
+    /// its place among the copies of its template, whose keys it may share.
+    void clearRows() { values_.clear(); }
     /// The time of the last garbage collection; -1 before the first.
     Time lastCollection() const { return lastCollection_; }
 

@@ -6,11 +6,23 @@
 namespace ostrel {
 namespace {
 
+/// Room for this many rows may stay unused after a cut.
+constexpr std::size_t spareRowsKept = 8;
+
 /// Room for one more element, grown by half rather than doubled: the rows of the soil's
 /// tables are most of a coupled run's memory.
 template <class Vector>
 void makeRoomForOne(Vector& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 2 + 1);
+}
+
+/// Gives back the room of the rows cut from the front: a table that held many rows (before its
+/// first collection, or while its writer took short steps) would otherwise keep that room to
+/// the end of the run. Only when most of it is unused, so that a table whose rows come and go
+/// at a steady pace is not moved at every cut.
+template <class Vector>
+void releaseSpare(Vector& v) {
+    if (v.capacity() > 2 * v.size() + spareRowsKept) v.shrink_to_fit();
 }
 
 }  // namespace
@@ -134,14 +146,23 @@ void TableRows::eraseBefore(const_iterator cut) {
     std::size_t drop = cut.index();
     const std::size_t ownDropped = std::min(drop, own_.size());
     own_.erase(own_.begin(), own_.begin() + static_cast<std::ptrdiff_t>(ownDropped));
+    if (ownDropped > 0) releaseSpare(own_);
     drop -= ownDropped;
     if (drop == 0) return;
     values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(drop));
+    releaseSpare(values_);
     first_ += drop;
     if (values_.empty()) {
         keys_.reset();
         first_ = 0;
     }
+}
+
+void TableRows::clear() {
+    own_ = {};
+    values_ = {};
+    keys_.reset();
+    first_ = 0;
 }
 
 }  // namespace ostrel

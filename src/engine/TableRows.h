@@ -139,6 +139,8 @@ public:
     void set(double x, double y);
     /// Drops the rows before `cut`.
     void eraseBefore(const_iterator cut);
+    /// Drops every row; the table stays in its group, so that its later rows can share keys.
+    void clear();
 
 private:
     /// The index of the first row for which `after` holds, `after` being false for a prefix
