@@ -94,7 +94,9 @@ void OstrelTable<T>::requireRows() {
 template <class T>
 double OstrelTable<T>::scaled(double value) {
     if (multiplierPending_ && !multiplier()) {
-        OstrelBase* const found = getChildren().existing(multiplierName);
+        // Looked up without making a list of children: most tables have none.
+        const Database* const children = hasChildren();
+        OstrelBase* const found = children ? children->existing(multiplierName) : nullptr;
         if (found) {
             setMultiplier(found);
         } else {
