@@ -6,9 +6,6 @@
 namespace ostrel {
 namespace {
 
-/// Room for this many rows may stay unused after a cut.
-constexpr std::size_t spareRowsKept = 8;
-
 /// Room for one more element, grown by half rather than doubled: the rows of the soil's
 /// tables are most of a coupled run's memory.
 template <class Vector>
@@ -18,11 +15,10 @@ void makeRoomForOne(Vector& v) {
 
 /// Gives back the room of the rows cut from the front: a table that held many rows (before its
 /// first collection, or while its writer took short steps) would otherwise keep that room to
-/// the end of the run. Only when most of it is unused, so that a table whose rows come and go
-/// at a steady pace is not moved at every cut.
+/// the end of the run. Cuts come once a collection, so the copy costs little.
 template <class Vector>
 void releaseSpare(Vector& v) {
-    if (v.capacity() > 2 * v.size() + spareRowsKept) v.shrink_to_fit();
+    if (v.capacity() > v.size()) v.shrink_to_fit();
 }
 
 }  // namespace
@@ -155,7 +151,23 @@ void TableRows::eraseBefore(const_iterator cut) {
     if (values_.empty()) {
         keys_.reset();
         first_ = 0;
+        return;
     }
+    followGroupRun();
+}
+
+void TableRows::followGroupRun() {
+    if (!group_ || !group_->run || group_->run == keys_) return;
+    const std::vector<double>& run = group_->run->keys;
+    const std::vector<double>& mine = keys_->keys;
+    const auto found = std::lower_bound(run.begin(), run.end(), mine[first_]);
+    const auto at = static_cast<std::size_t>(found - run.begin());
+    if (run.size() - at < values_.size()) return;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (run[at + i] != mine[first_ + i]) return;
+    }
+    keys_ = group_->run;
+    first_ = at;
 }
 
 void TableRows::clear() {
