@@ -6,6 +6,9 @@
 namespace ostrel {
 namespace {
 
+/// Room for this many rows may stay unused after a cut.
+constexpr std::size_t spareRowsKept = 8;
+
 /// Room for one more element, grown by half rather than doubled: the rows of the soil's
 /// tables are most of a coupled run's memory.
 template <class Vector>
@@ -13,12 +16,13 @@ void makeRoomForOne(Vector& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 2 + 1);
 }
 
-/// Gives back the room of the rows cut from the front: a table that held many rows (before its
-/// first collection, or while its writer took short steps) would otherwise keep that room to
-/// the end of the run. Cuts come once a collection, so the copy costs little.
+/// Gives back the room of the rows cut from the front when most of it is unused: a table that
+/// held many rows (before its first collection, or while its writer took short steps) would
+/// otherwise keep that room to the end of the run. A table whose rows come and go at a steady
+/// pace keeps its room, rather than being moved at every cut and growing again.
 template <class Vector>
 void releaseSpare(Vector& v) {
-    if (v.capacity() > v.size()) v.shrink_to_fit();
+    if (v.capacity() > 2 * v.size() + spareRowsKept) v.shrink_to_fit();
 }
 
 }  // namespace
