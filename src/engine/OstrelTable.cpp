@@ -29,7 +29,7 @@ const Name degreesDay("degreesC.day");
 const Name centimetre("cm");
 const Name multiplierName("multiplier");
 
-bool isTimeUnit(const Unit& unit) { return unit.name == day || unit.name == degreesDay; }
+bool isTimeUnit(Name unit) { return unit == day || unit == degreesDay; }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ OstrelTable<T>::OstrelTable(Name name, OstrelBase* parent, std::string_view func
                             std::string_view column1Name, const Unit& column1Unit)
     : OstrelDynamic(name, parent, function, unit, startTime, endTime),
       nameColumn1_(column1Name),
-      unitColumn1_(column1Unit) {
+      unitColumn1_(column1Unit.name) {
     garbageCollectionOff();
 }
 
@@ -51,7 +51,7 @@ OstrelTable<T>::OstrelTable(OstrelBase* parent, Time t, const OstrelTable& sourc
       unitColumn1_(source.unitColumn1_),
       interpolation_(source.interpolation_) {
     // Copies of time tables are filled during the run, so their old rows may go.
-    if (unitColumn1_.name == day) setGarbageCollection(true);
+    if (unitColumn1_ == day) setGarbageCollection(true);
 }
 
 template <class T>
@@ -94,7 +94,9 @@ void OstrelTable<T>::requireRows() {
 template <class T>
 double OstrelTable<T>::scaled(double value) {
     if (multiplierPending_ && !multiplier()) {
-        OstrelBase* const found = getChildren().existing(multiplierName);
+        // Looked up without making a list of children: most tables have none.
+        const Database* const children = hasChildren();
+        OstrelBase* const found = children ? children->existing(multiplierName) : nullptr;
         if (found) {
             setMultiplier(found);
         } else {
@@ -152,7 +154,7 @@ template <class T>
 void OstrelTable<T>::get(Time t, double& out) {
     guardStack();
     double x = t;
-    if (unitColumn1_.name == degreesDay) {
+    if (unitColumn1_ == degreesDay) {
         x = TimeConversion::timeToDegreesDays(t);
         if (getRateCalculator()) {
             msg::error("OstrelTable: rate calculator combined with degreesC.day table in " +
@@ -191,14 +193,14 @@ void OstrelTable<T>::failDimensions(std::string_view operation) const {
     msg::error("OstrelTable::" + std::string(operation) +
                "(time,coordinate,y) cannot reduce dimensionality for units of column1 of table "
                "\"" +
-               getPath() + "\" are not cm or day but " + unitColumn1_.name.text());
+               getPath() + "\" are not cm or day but " + unitColumn1_.text());
 }
 
 template <class T>
 void OstrelTable<T>::get(Time t, const Coordinate& position, double& out) {
     if (isTimeUnit(unitColumn1_)) {
         get(t, out);
-    } else if (unitColumn1_.name == centimetre) {
+    } else if (unitColumn1_ == centimetre) {
         get(position.y, out);
     } else {
         failDimensions("get");
@@ -211,7 +213,7 @@ void OstrelTable<T>::getRate(Time t, const Coordinate& position, double& out) {
     (void)position;
     if (isTimeUnit(unitColumn1_)) {
         getRate(t, out);
-    } else if (unitColumn1_.name == centimetre) {
+    } else if (unitColumn1_ == centimetre) {
         out = 0;
     } else {
         failDimensions("getRate");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ namespace ostrel {
 template <class T>
 class OstrelTable final : public OstrelDynamic {
 public:
-    enum class Interpolation { linear, step };
+    enum class Interpolation : std::uint8_t { linear, step };
 
     OstrelTable(Name name, OstrelBase* parent, std::string_view function, const Unit& unit,
                 Time startTime, Time endTime, std::string_view column1Name,
@@ -50,10 +51,11 @@ public:
     void setInterpolationMethod(std::string_view name);
     const TableRows& getTable() const { return values_; }
     Interpolation interpolation() const { return interpolation_; }
-    const std::string& column1Name() const { return nameColumn1_; }
-    const Unit& column1Unit() const { return unitColumn1_; }
-    /// Drops every row, for a writer that replaces what the table started with.
-    void clearRows() { values_ = TableRows{}; }
+    const std::string& column1Name() const { return nameColumn1_.text(); }
+    Name column1UnitName() const { return unitColumn1_; }
+    /// Drops every row, for a writer that replaces what the table started with. The table keeps
+    /// its place among the copies of its template, whose keys it may share.
+    void clearRows() { values_.clear(); }
     /// The time of the last garbage collection; -1 before the first.
     Time lastCollection() const { return lastCollection_; }
 
@@ -64,9 +66,11 @@ private:
     double scaled(double value);
     [[noreturn]] void failDimensions(std::string_view operation) const;
 
+    // Interned names rather than a string and a whole unit: the soil and the network give every
+    // root node tables of their own, thousands of them in a coupled run.
     TableRows values_;
-    std::string nameColumn1_;
-    Unit unitColumn1_;
+    Name nameColumn1_;
+    Name unitColumn1_;  // of the keys: only its name is asked for
     bool multiplierPending_ = true;
     Interpolation interpolation_ = Interpolation::linear;
     Time lastCollection_ = -1;

@@ -6,11 +6,23 @@
 namespace ostrel {
 namespace {
 
+/// Room for this many rows may stay unused after a cut.
+constexpr std::size_t spareRowsKept = 8;
+
 /// Room for one more element, grown by half rather than doubled: the rows of the soil's
 /// tables are most of a coupled run's memory.
 template <class Vector>
 void makeRoomForOne(Vector& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 2 + 1);
+}
+
+/// Gives back the room of the rows cut from the front when most of it is unused: a table that
+/// held many rows (before its first collection, or while its writer took short steps) would
+/// otherwise keep that room to the end of the run. A table whose rows come and go at a steady
+/// pace keeps its room, rather than being moved at every cut and growing again.
+template <class Vector>
+void releaseSpare(Vector& v) {
+    if (v.capacity() > 2 * v.size() + spareRowsKept) v.shrink_to_fit();
 }
 
 }  // namespace
@@ -134,14 +146,39 @@ void TableRows::eraseBefore(const_iterator cut) {
     std::size_t drop = cut.index();
     const std::size_t ownDropped = std::min(drop, own_.size());
     own_.erase(own_.begin(), own_.begin() + static_cast<std::ptrdiff_t>(ownDropped));
+    if (ownDropped > 0) releaseSpare(own_);
     drop -= ownDropped;
     if (drop == 0) return;
     values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(drop));
+    releaseSpare(values_);
     first_ += drop;
     if (values_.empty()) {
         keys_.reset();
         first_ = 0;
+        return;
     }
+    followGroupRun();
+}
+
+void TableRows::followGroupRun() {
+    if (!group_ || !group_->run || group_->run == keys_) return;
+    const std::vector<double>& run = group_->run->keys;
+    const std::vector<double>& mine = keys_->keys;
+    const auto found = std::lower_bound(run.begin(), run.end(), mine[first_]);
+    const auto at = static_cast<std::size_t>(found - run.begin());
+    if (run.size() - at < values_.size()) return;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (run[at + i] != mine[first_ + i]) return;
+    }
+    keys_ = group_->run;
+    first_ = at;
+}
+
+void TableRows::clear() {
+    own_ = {};
+    values_ = {};
+    keys_.reset();
+    first_ = 0;
 }
 
 }  // namespace ostrel

@@ -112,6 +112,8 @@ public:
     /// Where the values of the newest rows lie, for a writer to fetch ahead of its writes; null
     /// when no row is shared.
     const double* newestSharedValue() const { return values_.empty() ? nullptr : &values_.back(); }
+    /// Whether both tables keep their shared rows' keys in the same run.
+    bool sharesKeysWith(const TableRows& other) const { return keys_ && keys_ == other.keys_; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -139,6 +141,8 @@ public:
     void set(double x, double y);
     /// Drops the rows before `cut`.
     void eraseBefore(const_iterator cut);
+    /// Drops every row; the table stays in its group, so that its later rows can share keys.
+    void clear();
 
 private:
     /// The index of the first row for which `after` holds, `after` being false for a prefix
@@ -180,6 +184,10 @@ private:
     /// Keeps the shared rows as pairs: the table was written apart from its group. Its later rows
     /// may share a run again.
     void leaveRun();
+    /// Moves the shared rows onto the group's newest run when that run has their keys, in a row:
+    /// a table that its writer no longer writes at every key (a run went on with a key it lacks)
+    /// would otherwise keep an old run, with all its keys, alive to the end.
+    void followGroupRun();
 
     std::vector<Row> own_;              // rows with keys of their own, before the shared ones
     std::shared_ptr<SharedKeys> keys_;  // the run of the shared rows; null when there are none

@@ -153,7 +153,7 @@ void VTU::writeZoneCollections() const {
 
 // ---- Discs and rings -------------------------------------------------------------------------
 
-void VTU::storeCircleShoot(Time t, OstrelBase& object, std::vector<Ring>& list) {
+void VTU::storeCircleShoot(Time t, OstrelBase& object, Rings& list) {
     const std::string& name = object.getName();
     for (const std::string_view word :
          {"Template", "parameters", "Parameters", "primaryRoot", "hypocotyl"}) {
@@ -169,7 +169,7 @@ void VTU::storeCircleShoot(Time t, OstrelBase& object, std::vector<Ring>& list) 
     for (OstrelBase* child : children) storeCircleShoot(t, *child, list);
 }
 
-void VTU::makeDisc(Time t, OstrelBase& shoot, std::vector<Ring>& list) {
+void VTU::makeDisc(Time t, OstrelBase& shoot, Rings& list) {
     OstrelBase& position = shoot.getParent(2)->getChildren().get(Name("plantPosition"), anyTime);
     Ring disc;
     disc.center = position.absolutePositionAt(t);
@@ -193,7 +193,7 @@ void VTU::makeDisc(Time t, OstrelBase& shoot, std::vector<Ring>& list) {
 
 class VTU::RingWalk final : public RootVisitor {
 public:
-    RingWalk(VTU& module, Time t, std::vector<Ring>& list) : module_(module), t_(t), list_(list) {}
+    RingWalk(VTU& module, Time t, Rings& list) : module_(module), t_(t), list_(list) {}
     void plant(OstrelBase& plantPosition) override {
         module_.currentPlant_ = module_.plantNumber(plantPosition);
     }
@@ -202,10 +202,10 @@ public:
 private:
     VTU& module_;
     Time t_;
-    std::vector<Ring>& list_;
+    Rings& list_;
 };
 
-void VTU::storeCircleRoot(Time t, OstrelBase& object, std::vector<Ring>& list) {
+void VTU::storeCircleRoot(Time t, OstrelBase& object, Rings& list) {
     RingWalk walk(*this, t, list);
     walkRoots(t, object, walk);
 }
@@ -222,7 +222,7 @@ const VTU::PlantNumber& VTU::plantNumber(OstrelBase& plantPosition) {
     return plantNumbers_.emplace(&plantPosition, PlantNumber{number, typeID}).first->second;
 }
 
-void VTU::addRingsOfRoot(Time t, OstrelBase& dataPoints, std::vector<Ring>& list) {
+void VTU::addRingsOfRoot(Time t, OstrelBase& dataPoints, Rings& list) {
     std::vector<OstrelBase*> entries;
     rootEntries(t, dataPoints, entries);
     const std::size_t firstRing = list.size();
@@ -283,7 +283,7 @@ void VTU::addRingsOfRoot(Time t, OstrelBase& dataPoints, std::vector<Ring>& list
     if (list.size() > firstRing) list.back().next = Ring::lastOfRoot;
 }
 
-void VTU::completeRings(std::vector<Ring>& list) const {
+void VTU::completeRings(Rings& list) const {
     if (list.size() >= 3) return;
     while (list.size() < 2) {
         Ring filler;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +34,10 @@ struct Ring {
     std::vector<double> values;
 };
 
+/// The rings of one file. A deque, not a vector: a file of a large root system holds thousands
+/// of rings, and a vector grown by doubling would for a moment hold them twice.
+using Rings = std::deque<Ring>;
+
 /// The output modules "VTU", "vtp" and "wireframe.vtu": at each output time the root systems as
 /// an ASCII VTK file, "roots" + time + ending, listed in a collection file.
 ///  - "VTU": each root as a chain of tubes around its nodes, each shoot as a flat disc, and, on
@@ -57,9 +62,9 @@ public:
     const std::string& collectionFileName() const { return collectionFileName_; }
 
     // The steps of run(), for tests.
-    void storeCircleShoot(Time t, OstrelBase& object, std::vector<Ring>& list);
-    void storeCircleRoot(Time t, OstrelBase& object, std::vector<Ring>& list);
-    void completeRings(std::vector<Ring>& list) const;
+    void storeCircleShoot(Time t, OstrelBase& object, Rings& list);
+    void storeCircleRoot(Time t, OstrelBase& object, Rings& list);
+    void completeRings(Rings& list) const;
 
 private:
     enum class Variant { tubes, polyData, wireframe };
@@ -71,12 +76,12 @@ private:
 
     void readVariables(OstrelBase* block);
     void loadList(const std::string& prefix, OstrelBase& object, std::set<std::string>& out);
-    void makeDisc(Time t, OstrelBase& shoot, std::vector<Ring>& list);
-    void addRingsOfRoot(Time t, OstrelBase& dataPoints, std::vector<Ring>& list);
+    void makeDisc(Time t, OstrelBase& shoot, Rings& list);
+    void addRingsOfRoot(Time t, OstrelBase& dataPoints, Rings& list);
     const PlantNumber& plantNumber(OstrelBase& plantPosition);
     void addData(Time t, Ring& ring, OstrelBase& object);
     void writeDataFile(Time t, const std::string& timeText);
-    void writeDepletionZones(const std::vector<Ring>& rings, const std::string& timeText) const;
+    void writeDepletionZones(const Rings& rings, const std::string& timeText) const;
     void writeZoneCollections() const;
 
     Variant variant_;

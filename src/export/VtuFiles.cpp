@@ -15,7 +15,7 @@ constexpr int tubeIndices = 2 * (Ring::pointCount + 1);  // one triangle strip b
 constexpr int discIndices = 16;                          // one triangle strip around a centre
 constexpr double thinnestZoneHalfDiameter = 0.001;       // cm, in place of 0
 
-int lastRings(const std::vector<Ring>& rings) {
+int lastRings(const Rings& rings) {
     return static_cast<int>(std::count_if(
         rings.begin(), rings.end(), [](const Ring& r) { return r.next == Ring::lastOfRoot; }));
 }
@@ -29,7 +29,7 @@ void closeArray(VtkXmlFile& file) { file.out() << "\n           </DataArray>\n";
 
 /// The ring strips, a line each: ring i joined to ring i + 1, for every ring that does not end
 /// its root.
-void writeTubeConnectivity(TextWriter& out, const std::vector<Ring>& rings) {
+void writeTubeConnectivity(TextWriter& out, const Rings& rings) {
     for (std::size_t i = 0; i < rings.size(); ++i) {
         if (rings[i].next == Ring::lastOfRoot) continue;
         const std::size_t a = Ring::pointCount * i;
@@ -39,7 +39,7 @@ void writeTubeConnectivity(TextWriter& out, const std::vector<Ring>& rings) {
     }
 }
 
-void writeShootPiece(VtkXmlFile& file, const std::vector<Ring>& discs,
+void writeShootPiece(VtkXmlFile& file, const Rings& discs,
                      const std::vector<std::string>* variables) {
     TextWriter& out = file.out();
     const std::size_t n = discs.size();
@@ -82,7 +82,7 @@ void writeShootPiece(VtkXmlFile& file, const std::vector<Ring>& discs,
     out << "\t      </Piece>\n";
 }
 
-void writeTubePiece(VtkXmlFile& file, const std::vector<Ring>& rings,
+void writeTubePiece(VtkXmlFile& file, const Rings& rings,
                     const std::vector<std::string>* variables) {
     TextWriter& out = file.out();
     const std::size_t cells = rings.size() - static_cast<std::size_t>(lastRings(rings));
@@ -118,7 +118,7 @@ void writeTubePiece(VtkXmlFile& file, const std::vector<Ring>& rings,
     out << "      </Piece>\n";
 }
 
-void writeLinePiece(VtkXmlFile& file, const std::vector<Ring>& rings, bool polyData,
+void writeLinePiece(VtkXmlFile& file, const Rings& rings, bool polyData,
                     const std::vector<std::string>* variables) {
     TextWriter& out = file.out();
     const int lines = lastRings(rings);
@@ -214,7 +214,7 @@ void VTU::writeDataFile(Time t, const std::string& timeText) {
     // during the walk leaves a readable file.
     file.checkpoint();
     const std::vector<std::string>* variables = includePointData_ ? &variableList_ : nullptr;
-    std::vector<Ring> rings;
+    Rings rings;
     if (includeShoots_) {
         storeCircleShoot(t, *originObject(), rings);
         writeShootPiece(file, rings, variables);
@@ -235,7 +235,7 @@ void VTU::writeDataFile(Time t, const std::string& timeText) {
     if (includeVTUForDepletionZones_ && includeRoots_) writeDepletionZones(rings, timeText);
 }
 
-void VTU::writeDepletionZones(const std::vector<Ring>& rings, const std::string& timeText) const {
+void VTU::writeDepletionZones(const Rings& rings, const std::string& timeText) const {
     const auto diameterAt = std::find(variableList_.begin(), variableList_.end(), "rootDiameter");
     for (const std::string& zone : depletionZones_) {
         const std::string fileName = zone + timeText + ".vtu";

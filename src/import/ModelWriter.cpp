@@ -338,8 +338,8 @@ template <class T>
 void OstrelTable<T>::dumpXML(TextWriter& out) {
     newLine(out);
     out << "<OstrelTable";
-    writeAttribute(out, "name_column1", nameColumn1_);
-    writeAttribute(out, "unit_column1", unitColumn1_.name.text());
+    writeAttribute(out, "name_column1", nameColumn1_.text());
+    writeAttribute(out, "unit_column1", unitColumn1_.text());
     writeAttribute(out, "name_column2", getName());
     writeAttribute(out, "unit_column2", unit().name.text());
     writeAttribute(out, "prettyName", getPrettyName());

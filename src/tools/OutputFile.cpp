@@ -8,7 +8,9 @@
 namespace ostrel {
 namespace {
 
-constexpr std::size_t bufferSize = 64 * 1024;  // bytes
+/// Small enough that the dozen files of a coupled run do not weigh on its memory; a write of
+/// this size still costs far less than filling it.
+constexpr std::size_t bufferSize = 16 * 1024;  // bytes
 
 }  // namespace
 

@@ -198,5 +198,34 @@ TEST_F(TableTest, GarbageCollectionKeepsTheLastFiveRowsAndThoseFromTheTime) {
     EXPECT_EQ(ten->getTable().size(), 10u);
 }
 
+// The soil clears each new node's tables before its first row and then writes every node at
+// the same steps: a cleared copy must go on sharing those keys with the other copies instead
+// of keeping every row as a pair of its own.
+TEST_F(TableTest, ClearedCopiesStillShareTheirKeys) {
+    auto* source = table({{0, 1}, {1, 2}});
+    std::vector<OstrelTable<double>*> copies;
+    for (const char* name : {"a", "b", "c"}) {
+        copies.push_back(
+            static_cast<OstrelTable<double>*>(source->createAcopy(plain(origin(), name), 0)));
+    }
+    for (OstrelTable<double>* copy : copies) {
+        copy->clearRows();
+        EXPECT_TRUE(copy->getTable().empty());
+        copy->set(0.5, -1);  // a first row at the node's birth, a key of its own
+    }
+    for (int step = 1; step <= 4; ++step) {
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            copies[i]->set(step, 10.0 * static_cast<double>(i) + step);
+        }
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const TableRows& rows = copies[i]->getTable();
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows.row(0), (TableRows::Row{0.5, -1}));
+        EXPECT_EQ(rows.row(4), (TableRows::Row{4, 10.0 * static_cast<double>(i) + 4}));
+        EXPECT_NE(rows.newestSharedValue(), nullptr) << "copy " << i << " keeps its keys alone";
+    }
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -111,6 +111,30 @@ TEST(TableRowsTest, ACopyWrittenBetweenKeysAfterItsNewestKeepsThatKey) {
     expectSame(q, "at the end first");
 }
 
+// A copy that is not written at a key between two others stays on the old run while the rest
+// go on at the new one; once its rows are cut past that key it holds nothing the new run lacks
+// and must join it, letting the old run go. One written apart keeps its rows to itself.
+TEST(TableRowsTest, ACutCopyJoinsTheNewRunWhenItHasItsKeys) {
+    const TableRows original;
+    Checked written{TableRows(original), {}};
+    Checked skipped{TableRows(original), {}};
+    Checked apart{TableRows(original), {}};
+    for (int step = 0; step < 6; ++step) {
+        for (Checked* t : {&written, &skipped, &apart}) t->set(0.1 * step, step);
+    }
+    written.set(0.15, -1);  // a new run with 0.15 in it
+    apart.set(0.45, -2);    // a run of its own, with 0.45
+    for (Checked* t : {&written, &skipped, &apart}) t->eraseBefore(0.3);
+    EXPECT_TRUE(skipped.rows.sharesKeysWith(written.rows));
+    EXPECT_FALSE(apart.rows.sharesKeysWith(written.rows));
+    for (int step = 6; step < 9; ++step) {
+        for (Checked* t : {&written, &skipped, &apart}) t->set(0.1 * step, 10 + step);
+    }
+    expectSame(written, "written between");
+    expectSame(skipped, "joined the new run");
+    expectSame(apart, "keys of its own");
+}
+
 // Many copies written in an order that changes from step to step, some skipping steps, some
 // written twice at a step, some cut: every one must still hold exactly what it was given.
 TEST(TableRowsTest, CopiesWrittenInAnyOrderAnswerAsAnOrderedMap) {

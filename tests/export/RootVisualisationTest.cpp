@@ -55,7 +55,7 @@ TEST_F(RootVisualisationTest, RingsStandAcrossTheirSegmentsAndDoNotTwist) {
     root(position, "primaryRoot", Coordinate(0, -1, 0), points, 0.2);
     VTU module("VTU");
     module.initialize();
-    std::vector<Ring> rings;
+    Rings rings;
     module.storeCircleRoot(0, origin(), rings);
     ASSERT_EQ(rings.size(), 4u);
     EXPECT_THAT(std::vector<int>({rings[0].next, rings[1].next, rings[2].next, rings[3].next}),
@@ -93,13 +93,13 @@ TEST_F(RootVisualisationTest, CoincidingNodesGiveNoRingAndEmptySystemsAreFilledU
          {{0, 0, 0}, {0, -1, 0}, {0, -1.0001, 0}, {0, -2, 0}}, 0);
     VTU module("VTU");
     module.initialize();
-    std::vector<Ring> rings;
+    Rings rings;
     module.storeCircleRoot(0, origin(), rings);
     ASSERT_EQ(rings.size(), 3u);
     EXPECT_NEAR(rings[1].center.y, -1.0001, 1e-12);  // the node before it went
     EXPECT_NEAR((rings[0].points[0] - rings[0].center).length(), 0.0001, 1e-15);
 
-    std::vector<Ring> none;
+    Rings none;
     module.completeRings(none);
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[0].next, 1);
@@ -123,10 +123,10 @@ TEST_F(RootVisualisationTest, EachPlantKeepsItsNumberAndDiscsCarryTheirOwn) {
     const auto id = std::find(names.begin(), names.end(), "plantID") - names.begin();
     const auto type = std::find(names.begin(), names.end(), "plantTypeID") - names.begin();
     for (int time = 0; time < 2; ++time) {
-        std::vector<Ring> discs;
+        Rings discs;
         module.storeCircleShoot(time, origin(), discs);
         ASSERT_EQ(discs.size(), 3u);
-        std::vector<Ring> rings;
+        Rings rings;
         module.storeCircleRoot(time, origin(), rings);
         ASSERT_EQ(rings.size(), 6u);
         for (int p = 0; p < 3; ++p) {

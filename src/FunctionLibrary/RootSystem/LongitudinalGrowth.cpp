@@ -27,7 +27,7 @@ const Name potentialGrowth("rootPotentialLongitudinalGrowth");
 /// Whether a "growthRate" parameter is a table over root length (cm) rather than over age.
 bool tabledOverLength(OstrelBase& growthRate) {
     auto* table = dynamic_cast<OstrelTable<double>*>(&growthRate);
-    return table && table->column1Unit().name == centimetres().name;
+    return table && table->column1UnitName() == centimetres().name;
 }
 
 /// "longitudinalGrowthRateMultiplier", read once at the owner's start less the start of the

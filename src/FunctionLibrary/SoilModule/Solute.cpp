@@ -39,7 +39,7 @@ Solute::Solute(OstrelDynamic* owner, const Mesh& m, Watflow& water)
       water_(water),
       grid_(m.grid),
       soil_(m.grid.numNodes),
-      coeffs_(m.grid.numNodes, m.grid.numTetra()),
+      coeffs_(m.grid.numNodes),
       A_(m.grid.numNodes),
       DS_(m.grid.numNodes),
       F_(m.grid.numNodes),

@@ -32,7 +32,7 @@ void coefficients(const Grid& g, const std::vector<double>& h, const std::vector
 void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
     const auto& m = g.mesh;
     const std::size_t n = m.numNodes;
-    s.coeffs = soil::TransportCoefficients(n, m.numTetra());
+    s.coeffs = soil::TransportCoefficients(n);
     s.qc.assign(n, 0);
     s.A = SparseMatrix(n);
     for (const auto& nodes : m.tetraNodes)

@@ -175,6 +175,9 @@ void Zududer::registerNode(OstrelBase& node, Time t) {
         node.getAbsolute(t, p);
         double sum = 0;
         sink().matchNodes(p, r.indexes, r.weights, sum);
+        // Kept for the node's life: no room beyond its matches.
+        r.indexes.shrink_to_fit();
+        r.weights.shrink_to_fit();
     }
     nodes_.push_back(std::move(r));
 }

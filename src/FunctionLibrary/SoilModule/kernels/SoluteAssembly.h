@@ -55,7 +55,8 @@ void assembleSoluteLevel(const SoilGrid& grid, const SoluteLevel& level, const S
         const double VxE = -KE * gx, VyE = -KE * gy, VzE = -KE * gz;
         double Wx[4] = {}, Wy[4] = {}, Wz[4] = {};
         if (s.upstreamWeighting) {
-            const auto& f = c.upstream[t];
+            double f[6];
+            for (std::size_t e = 0; e < 6; ++e) f[e] = c.upstream(t, e);
             const double M[4][4] = {{2 * f[1] + 2 * f[2] - 2 * f[0], f[1] + f[2] - 2 * f[0],
                                      2 * f[1] + f[2] - f[0], f[1] + 2 * f[2] - f[0]},
                                     {2 * f[0] - f[3] + f[4], 2 * f[0] - 2 * f[3] + 2 * f[4],

@@ -7,8 +7,8 @@
 
 namespace ostrel::soil {
 
-TransportCoefficients::TransportCoefficients(std::size_t n, std::size_t tetra)
-    : Vx(n), Vy(n), Vz(n), Dxx(n), Dyy(n), Dzz(n), Dxy(n), Dxz(n), Dyz(n), upstream(tetra) {}
+TransportCoefficients::TransportCoefficients(std::size_t n)
+    : Vx(n), Vy(n), Vz(n), Dxx(n), Dyy(n), Dzz(n), Dxy(n), Dxz(n), Dyz(n) {}
 
 void velocities(const SoilGrid& grid, const std::vector<double>& h, const std::vector<double>& K,
                 TransportCoefficients& c) {
@@ -166,9 +166,6 @@ void upstreamFactors(const SoilGrid& grid, TransportCoefficients& c) {
     if (c.edgeOf.size() != count) indexEdges(grid, c);
     for (std::size_t k = 0; k < c.edges.size(); ++k)
         c.edgeFactors[k] = edgeFactor(grid, c, c.edges[k][0], c.edges[k][1]);
-    for (std::size_t t = 0; t < count; ++t)
-        for (std::size_t e = 0; e < upstreamEdges.size(); ++e)
-            c.upstream[t][e] = c.edgeFactors[c.edgeOf[t][e]];
 }
 
 void addReactions(const SoilGrid& grid, const SoluteLevel& level, const std::vector<double>& conc,

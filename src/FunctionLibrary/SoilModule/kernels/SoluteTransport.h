@@ -28,9 +28,8 @@ struct TransportSettings {
 /// times the water content (cm2/day), six upstream factors per tetrahedron, and the running
 /// stability extremes of the whole run.
 struct TransportCoefficients {
-    explicit TransportCoefficients(std::size_t nodes = 0, std::size_t tetra = 0);
+    explicit TransportCoefficients(std::size_t nodes = 0);
     std::vector<double> Vx, Vy, Vz, Dxx, Dyy, Dzz, Dxy, Dxz, Dyz;
-    std::vector<std::array<double, 6>> upstream;
     double peclet = 0, courant = 0, peCrMax = 0, dtMaxC = 1e30;
     // Neighbouring tetrahedra share edges: upstreamFactors works each edge (from node, to node)
     // out once, in `edgeFactors`, and hands it to every tetrahedron edge in `edgeOf` that runs
@@ -38,6 +37,10 @@ struct TransportCoefficients {
     std::vector<std::array<std::uint32_t, 2>> edges;
     std::vector<std::array<std::uint32_t, 6>> edgeOf;
     std::vector<double> edgeFactors;
+
+    /// The upstream factor of edge e (as in upstreamEdges) of tetrahedron t, read from its edge:
+    /// a copy for each tetrahedron would hold every factor about six times over.
+    double upstream(std::size_t t, std::size_t e) const { return edgeFactors[edgeOf[t][e]]; }
 };
 
 /// The six edges (from corner, to corner) of a tetrahedron that carry an upstream factor.

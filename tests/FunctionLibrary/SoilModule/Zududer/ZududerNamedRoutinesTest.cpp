@@ -361,7 +361,7 @@ TEST_F(ZududerNamed, TheCouplingsSoluteNamesGiveTheLayersResults) {
 
     // A uniform head drains at unit gradient: v = (0, 0, -K), and along z only the tensor is
     // DL |v| + Dd lengthwise, DT |v| + Dd across.
-    soil::TransportCoefficients c(n, m.numTetra());
+    soil::TransportCoefficients c(n);
     const std::vector<double> h(n, -40.0), K(n, 2.5), theta(n, 0.3), thetaS(n, 0.4);
     Zududer::velocities(g, h, K, c);
     soil::TransportSettings plain;
@@ -385,7 +385,7 @@ TEST_F(ZududerNamed, TheCouplingsSoluteNamesGiveTheLayersResults) {
         for (std::size_t e = 0; e < 6; ++e) {
             const double from = m.z[m.tetraNodes[t][soil::upstreamEdges[e][0]]];
             const double to = m.z[m.tetraNodes[t][soil::upstreamEdges[e][1]]];
-            EXPECT_EQ(c.upstream[t][e], to < from ? 1 : to > from ? -1 : 0);
+            EXPECT_EQ(c.upstream(t, e), to < from ? 1 : to > from ? -1 : 0);
         }
 
     // The start-up form: parameters from the tree, then the start coefficients from the head at
@@ -399,7 +399,7 @@ TEST_F(ZududerNamed, TheCouplingsSoluteNamesGiveTheLayersResults) {
         EXPECT_EQ(s.soil.DT[i], 0.1);
         EXPECT_EQ(s.soil.Kd[i], 0);
     }
-    soil::TransportCoefficients start(n, m.numTetra());
+    soil::TransportCoefficients start(n);
     Zududer::velocities(g, l.water.w.hNew, l.water.w.con, start);
     EXPECT_EQ(s.coeffs.Vz, start.Vz);
 

@@ -27,7 +27,7 @@ Grid box() {
 TEST(ZududerSoluteRoutines, VelocitiesAreDarcysLawWithGravity) {
     const Grid g = box();
     const std::size_t n = g.mesh.numNodes;
-    soil::TransportCoefficients c(n, g.mesh.numTetra());
+    soil::TransportCoefficients c(n);
     std::vector<double> h(n), K(n, 2.5);
     // At rest: h + z the same everywhere, so no flow at any node.
     for (std::size_t i = 0; i < n; ++i) h[i] = -40 - g.mesh.z[i];
@@ -49,7 +49,7 @@ TEST(ZududerSoluteRoutines, VelocitiesAreDarcysLawWithGravity) {
 
 TEST(ZududerSoluteRoutines, DispersionIsDiffusionPlusDispersivityAlongTheFlow) {
     const std::size_t n = 2;
-    soil::TransportCoefficients c(n, 0);
+    soil::TransportCoefficients c(n);
     soil::SoluteSoil soil(n);
     soil::TransportSettings settings;
     settings.artificialDispersion = false;
@@ -82,7 +82,7 @@ TEST(ZududerSoluteRoutines, DispersionIsDiffusionPlusDispersivityAlongTheFlow) {
 TEST(ZududerSoluteRoutines, StabilityNumbersStartAfreshAtEveryLevel) {
     const Grid g = box();
     const std::size_t n = g.mesh.numNodes;
-    soil::TransportCoefficients c(n, g.mesh.numTetra());
+    soil::TransportCoefficients c(n);
     soil::SoluteSoil soil(n);
     const std::vector<double> theta(n, 0.3);
     c.peclet = c.courant = c.peCrMax = 7;
@@ -104,7 +104,7 @@ TEST(ZududerSoluteRoutines, StabilityNumbersStartAfreshAtEveryLevel) {
 TEST(ZududerSoluteRoutines, UpstreamWeightsFollowTheFlowAlongEachEdge) {
     const Grid g = box();
     const auto& m = g.mesh;
-    soil::TransportCoefficients c(m.numNodes, m.numTetra());
+    soil::TransportCoefficients c(m.numNodes);
     std::fill(c.Vz.begin(), c.Vz.end(), -1.0);  // downward, hardly any dispersion
     std::fill(c.Dzz.begin(), c.Dzz.end(), 1e-9);
     wefact(g, c);
@@ -114,7 +114,7 @@ TEST(ZududerSoluteRoutines, UpstreamWeightsFollowTheFlowAlongEachEdge) {
             const double to = m.z[m.tetraNodes[t][soil::upstreamEdges[e][1]]];
             // Along the flow +1, against it -1, across it (a level edge) 0.
             const double expected = to < from ? 1 : to > from ? -1 : 0;
-            EXPECT_EQ(c.upstream[t][e], expected) << t << " " << e;
+            EXPECT_EQ(c.upstream(t, e), expected) << t << " " << e;
         }
 }
 
