@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,6 +90,14 @@ public:
     virtual Time lastTimeStep();
     /// Lets old history go; see the garbage collection module.
     virtual void collectGarbage(Time) {}
+    /// What the garbage collection needs of an object, in one call: whether collectGarbage()
+    /// may let anything go (so unless a kind knows that it keeps nothing), and the earliest
+    /// time that its next integration reads from (infinity when it reads from none).
+    struct HistoryUse {
+        bool mayCollect = true;
+        Time readsFrom = std::numeric_limits<Time>::infinity();
+    };
+    virtual HistoryUse historyUse() const { return {}; }
     virtual void keepEstimate(bool& flag);
     virtual void unLockDependency();
     virtual bool setDependent(OstrelBase*) { return false; }
