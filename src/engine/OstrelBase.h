@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/PredictorList.h"
 #include "tools/CallStack.h"
 #include "tools/Coordinates.h"
 #include "tools/Name.h"
@@ -186,7 +187,7 @@ public:
     static std::size_t getPredictorSize();
     /// Cuts the list to its first n + 1 entries when it is longer than that.
     static void clearPredictions(std::size_t n);
-    static std::vector<OstrelBase*>& predictorOrder();
+    static PredictorList& predictorOrder();
     static std::int64_t numberOfInstantiations();
     /// How often an object has left its place in the tree: destroyed, renamed or moved. While
     /// the count stays the same, an object found by name is still the one that the same lookup
