@@ -41,10 +41,12 @@ public:
     }
     const std::vector<Run>& runs() const { return runs_; }
     /// The place in runs() of the run that holds entry i; runs().size() when i >= size().
+    /// Searched from the newest end, near which the places asked for lie: it passes no more
+    /// runs than there are entries from i on.
     std::size_t runOf(std::size_t i) const {
-        const auto found = std::partition_point(runs_.begin(), runs_.end(),
-                                                [i](const Run& run) { return run.end <= i; });
-        return static_cast<std::size_t>(found - runs_.begin());
+        std::size_t run = runs_.size();
+        while (run > 0 && runs_[run - 1].end > i) --run;
+        return run;
     }
 
 private:
