@@ -65,6 +65,8 @@ public:
     void getAll(std::vector<OstrelBase*>& out) const;
     /// The child at place i in name order (i < size()): good until the next read of the model.
     OstrelBase* at(std::size_t i) const { return children_[i]; }
+    /// The name of the child at place i, read from the list without visiting the child.
+    Name nameAt(std::size_t i) const { return children_.name(i); }
     void getAll(std::vector<OstrelBase*>& out, Time t);
     /// The child that started last; ties go to the first in name order.
     OstrelBase* getLatest() const;

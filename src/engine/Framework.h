@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/PositionIndex.h"
+#include "engine/PredictorList.h"
 #include "tools/Coordinates.h"
 #include "tools/ProcessState.h"
 #include "tools/Time.h"
@@ -24,7 +25,7 @@ struct FrameworkState {
     std::uint64_t treeChanges = 0;
 
     /// Objects that answered the present request with an estimate; repeats allowed.
-    std::vector<OstrelBase*> predictorOrder;
+    PredictorList predictorOrder;
     /// Time-driven objects being integrated now, outermost first.
     std::vector<OstrelTimeDriven*> callingOrder;
     /// While set, an estimate takes no dependency lock.

@@ -329,7 +329,7 @@ void OstrelBase::clearPredictions(std::size_t n) {
     if (list.size() > n + 1) list.resize(n + 1);
 }
 
-std::vector<OstrelBase*>& OstrelBase::predictorOrder() { return framework().predictorOrder; }
+PredictorList& OstrelBase::predictorOrder() { return framework().predictorOrder; }
 
 std::int64_t OstrelBase::numberOfInstantiations() { return framework().numberOfInstantiations; }
 

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/PredictorList.h"
 #include "tools/CallStack.h"
 #include "tools/Coordinates.h"
 #include "tools/Name.h"
@@ -89,6 +91,14 @@ public:
     virtual Time lastTimeStep();
     /// Lets old history go; see the garbage collection module.
     virtual void collectGarbage(Time) {}
+    /// What the garbage collection needs of an object, in one call: whether collectGarbage()
+    /// may let anything go (so unless a kind knows that it keeps nothing), and the earliest
+    /// time that its next integration reads from (infinity when it reads from none).
+    struct HistoryUse {
+        bool mayCollect = true;
+        Time readsFrom = std::numeric_limits<Time>::infinity();
+    };
+    virtual HistoryUse historyUse() const { return {}; }
     virtual void keepEstimate(bool& flag);
     virtual void unLockDependency();
     virtual bool setDependent(OstrelBase*) { return false; }
@@ -177,7 +187,7 @@ public:
     static std::size_t getPredictorSize();
     /// Cuts the list to its first n + 1 entries when it is longer than that.
     static void clearPredictions(std::size_t n);
-    static std::vector<OstrelBase*>& predictorOrder();
+    static PredictorList& predictorOrder();
     static std::int64_t numberOfInstantiations();
     /// How often an object has left its place in the tree: destroyed, renamed or moved. While
     /// the count stays the same, an object found by name is still the one that the same lookup

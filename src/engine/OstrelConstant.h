@@ -60,6 +60,8 @@ public:
 
     void dumpXML(TextWriter& out) override;
     OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
+    /// Keeps no history.
+    HistoryUse historyUse() const override { return {false}; }
 
     const T& value() const { return value_; }
     /// For the readers of the element body.

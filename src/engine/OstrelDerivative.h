@@ -40,6 +40,8 @@ public:
     void getTime(const Coordinate& target, Time& t, Time lower, Time upper) override;
     void getTime(double target, Time& t, Time lower, Time upper) override;
     OstrelBase* createAcopy(OstrelBase* parent, Time t) const override;
+    /// Keeps no history, only its last answer.
+    HistoryUse historyUse() const override { return {false}; }
 
 private:
     // Member templates, with Value always T: an explicit instantiation of the class makes every

@@ -155,12 +155,11 @@ void OstrelTimeDriven::keepEstimate(bool& flag) {
         const std::size_t innermost = order.size() - 1;
         std::size_t found = innermost;
         // Most entries repeat the one before (an object asked again and again beyond its wall
-        // time), nine in ten in the flagship; a repeat cannot move what was found.
-        const OstrelBase* previous = nullptr;
-        for (std::size_t i = predictorMark_; i < predictions.size() && found > 0; ++i) {
-            const OstrelBase* const predicted = predictions[i];
-            if (predicted == previous) continue;
-            previous = predicted;
+        // time), nine in ten in the flagship; a repeat cannot move what was found, so each run
+        // of repeats is looked at once.
+        const auto& runs = predictions.runs();
+        for (std::size_t r = predictions.runOf(predictorMark_); r < runs.size() && found > 0; ++r) {
+            const OstrelBase* const predicted = runs[r].object;
             const std::size_t position = predicted->callingPosition();
             if (position < found && order[position] == predicted) found = position;
         }

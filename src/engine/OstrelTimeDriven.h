@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     /// The time from which the next integration starts: what it reads of other objects lies
     /// at or after it. The start time while nothing is stored.
     virtual Time resumesFrom() const { return getStartTime(); }
+    HistoryUse historyUse() const override {
+        return {true, hasRateFunction() ? resumesFrom() : std::numeric_limits<Time>::infinity()};
+    }
 
     void setIntegrationFunction(std::string_view name);
     std::string getIntegrationFunction() const;

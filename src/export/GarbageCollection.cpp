@@ -29,10 +29,20 @@ void GarbageCollection::run(Time t) {
 }
 
 void GarbageCollection::collectGarbage(OstrelBase& object, Time c) {
-    Time from = c;
-    ReadBacks readBacks;
-    earliestRead(object, from, readBacks);
-    cut(object, from, readBacks);
+    if (isTemplate(object.name())) return;
+    visits_.clear();
+    Walk walk{c, {}, visits_};
+    earliestRead(object, walk);
+    cut(visits_, walk.from, walk.readBacks);
+}
+
+bool GarbageCollection::isTemplate(Name name) {
+    constexpr std::uint8_t unknown = 0, no = 1, yes = 2;
+    const std::uint32_t number = name.number();
+    if (number >= templateNames_.size()) templateNames_.resize(number + 1, unknown);
+    std::uint8_t& known = templateNames_[number];
+    if (known == unknown) known = findWord(name.text(), "Template") ? yes : no;
+    return known == yes;
 }
 
 namespace {
@@ -54,38 +64,61 @@ Time floorOf(const std::unordered_map<const OstrelBase*, Time>& floors, const Os
 }  // namespace
 
 // An object that has not caught up yet integrates from its newest sure entry and reads the
-// others from there; a generator may look back or make objects that do so.
-void GarbageCollection::earliestRead(const OstrelBase& object, Time& from, ReadBacks& readBacks) {
-    if (findWord(object.getName(), "Template")) return;
-    if (const auto* driven = dynamic_cast<const OstrelTimeDriven*>(&object);
-        driven && driven->hasRateFunction()) {
-        from = std::min(from, driven->resumesFrom());
-    }
+// others from there; a generator may look back or make objects that do so. Templates are
+// passed by, told by the names in their parents' lists.
+void GarbageCollection::earliestRead(OstrelBase& object, Walk& walk) {
+    const OstrelBase::HistoryUse use = object.historyUse();
+    walk.from = std::min(walk.from, use.readsFrom);
+    const std::size_t here = walk.visits.size();
+    walk.visits.push_back({&object, 0, use.mayCollect});
     if (const Database* children = object.hasChildren()) {
         if (const ObjectGenerator* generator = children->generator()) {
-            from = std::min(from, generator->historyNeededFrom());
+            walk.from = std::min(walk.from, generator->historyNeededFrom());
             const ObjectGenerator::ReadBack back = generator->historyReadBack();
             if (back.object) {
-                lowerTo(readBacks.subtrees, back.object, back.from);
+                lowerTo(walk.readBacks.subtrees, back.object, back.from);
                 for (const OstrelBase* above = back.object->getParent(); above;
                      above = above->getParent()) {
-                    lowerTo(readBacks.objects, above, back.from);
+                    lowerTo(walk.readBacks.objects, above, back.from);
                 }
             }
         }
         // The walk reads nothing of the model, so the list cannot change under it: no copy.
         for (std::size_t i = 0; i < children->size(); ++i) {
-            earliestRead(*children->at(i), from, readBacks);
+            if (!isTemplate(children->nameAt(i))) earliestRead(*children->at(i), walk);
         }
     }
+    const std::size_t end = walk.visits.size();
+    // Nothing to let go here or below: the second walk passes it by.
+    if (end == here + 1 && !use.mayCollect) {
+        walk.visits.pop_back();
+        return;
+    }
+    walk.visits[here].end = static_cast<std::uint32_t>(end);
 }
 
-void GarbageCollection::cut(OstrelBase& object, Time c, const ReadBacks& readBacks) {
-    if (findWord(object.getName(), "Template")) return;
-    c = floorOf(readBacks.subtrees, object, c);
-    object.collectGarbage(floorOf(readBacks.objects, object, c));
-    if (Database* children = object.hasChildren()) {
-        for (std::size_t i = 0; i < children->size(); ++i) cut(*children->at(i), c, readBacks);
+// The visits in the order of the tree, each object's c lowered for all below it where a
+// generator reads back into it, as a walk down the tree would pass it on.
+void GarbageCollection::cut(const std::vector<Visit>& visits, Time c, const ReadBacks& readBacks) {
+    struct Open {
+        std::uint32_t end;
+        Time c;  // of the visit above
+    };
+    std::vector<Open> open;
+    for (std::uint32_t i = 0; i < visits.size(); ++i) {
+        while (!open.empty() && open.back().end <= i) {
+            c = open.back().c;
+            open.pop_back();
+        }
+        const Visit& visit = visits[i];
+        const Time own = floorOf(readBacks.subtrees, *visit.object, c);
+        if (visit.mayCollect) {
+            visit.object->collectGarbage(floorOf(readBacks.objects, *visit.object, own));
+        }
+        if (visit.end > i + 1) {
+            open.push_back({visit.end, c});
+            c = own;
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "export/ExportBaseClass.h"
+#include "tools/Name.h"
 
 namespace ostrel {
 
@@ -36,12 +39,32 @@ private:
         std::unordered_map<const OstrelBase*, Time> objects;
     };
 
-    /// Lowers `from` to the earliest time that the object or anything below it may read, and
-    /// notes what generators read back further.
-    static void earliestRead(const OstrelBase& object, Time& from, ReadBacks& readBacks);
-    static void cut(OstrelBase& object, Time c, const ReadBacks& readBacks);
+    /// An object that may let history go, or that has such objects below it, in the order of
+    /// the walk: each before those below it.
+    struct Visit {
+        OstrelBase* object;
+        std::uint32_t end;  // one past the last visit below it
+        bool mayCollect;
+    };
+    /// What the first walk finds: the earliest time read, the generators' read-backs, and the
+    /// objects that the second walk visits (most of the tree keeps no history: it is passed by).
+    struct Walk {
+        Time from;
+        ReadBacks readBacks;
+        std::vector<Visit>& visits;
+    };
 
-    Time lackTime_ = 0;  // day
+    /// Lowers `from` to the earliest time that the object or anything below it may read, notes
+    /// what generators read back further, and lists the visits of the second walk.
+    void earliestRead(OstrelBase& object, Walk& walk);
+    static void cut(const std::vector<Visit>& visits, Time c, const ReadBacks& readBacks);
+    /// Whether the name holds "Template": kept by the name's number, as the walk asks of every
+    /// object each time.
+    bool isTemplate(Name name);
+
+    std::vector<std::uint8_t> templateNames_;  // by name number: 0 not known yet, 1 no, 2 yes
+    std::vector<Visit> visits_;                // kept for its room
+    Time lackTime_ = 0;                        // day
 };
 
 }  // namespace ostrel

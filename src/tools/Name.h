@@ -50,6 +50,8 @@ public:
     Name(const char* text) : Name(std::string_view(text)) {}
 
     const std::string& text() const { return nameList().textOf(number_); }
+    /// Its place in the name list: names are numbered from 0 in the order they first came.
+    std::uint32_t number() const { return number_; }
 
     friend bool operator==(Name a, Name b) { return a.number_ == b.number_; }
     /// Byte order of the texts: the order in which children are walked.

@@ -44,8 +44,7 @@ protected:
         return made;
     }
     static bool isPredicted(OstrelBase* object) {
-        const auto& list = OstrelBase::predictorOrder();
-        return std::find(list.begin(), list.end(), object) != list.end();
+        return OstrelBase::predictorOrder().contains(object);
     }
 };
 

@@ -50,8 +50,7 @@ public:
     explicit Curious(OstrelDynamic* owner) : DerivativeBase(owner) {
         seen.value = owner->valueAt(0.5);
         seen.rate = owner->rateAt(0.5);
-        const auto& listed = OstrelBase::predictorOrder();
-        seen.listed = std::find(listed.begin(), listed.end(), owner) != listed.end();
+        seen.listed = OstrelBase::predictorOrder().contains(owner);
     }
     void calculate(Time, double& rate) override { rate = 1; }
     std::string getName() const override { return "variableTest.curious"; }
@@ -69,8 +68,7 @@ protected:
                                    Unit("na"), 0);
     }
     static bool isListed(OstrelBase* object) {
-        const auto& listed = OstrelBase::predictorOrder();
-        return std::find(listed.begin(), listed.end(), object) != listed.end();
+        return OstrelBase::predictorOrder().contains(object);
     }
 };
 

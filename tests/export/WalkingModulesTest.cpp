@@ -112,6 +112,41 @@ TEST_F(WalkingModulesTest, GarbageCollectionKeepsWhatAGeneratorReadsBackAndNoMor
                              Request{"elsewhere", "garbage", 9}));
 }
 
+/// Reads the path below "parent/anchor" back to day 2; the anchor itself keeps no history.
+class ReadingBackBelowAConstant final : public ObjectGenerator {
+public:
+    using ObjectGenerator::ObjectGenerator;
+    void generate(Time) override {}
+    Time historyNeededFrom() const override { return 9; }
+    ReadBack historyReadBack() const override {
+        return {owner_->getChildren().getPath("parent/anchor", anyTime), 2};
+    }
+};
+
+const AutoRegister readingBackBelowAConstant{
+    {"walkingTest.readingBackBelowAConstant", newInstantiation<ReadingBackBelowAConstant>}};
+
+// The walk that lets history go passes by the objects that keep none, but not the way down to
+// those below them that do, nor what the read-back allows them.
+TEST_F(WalkingModulesTest, GarbageCollectionReachesHistoryBelowObjectsThatKeepNone) {
+    number(&block("garbageCollection", 0, 10, 1), "lackTime", 1);
+    OstrelBase& box = container("box", origin());
+    box.getChildren().setFunctionPointer("walkingTest.readingBackBelowAConstant");
+    auto* parent = new Recorder("parent", &box, "OstrelVariable");
+    OstrelBase* anchor = number(parent, "anchor", 1);
+    new Recorder("belowAnchor", anchor, "OstrelVariable");
+    OstrelBase* leaf = number(parent, "leaf", 1);
+    new Recorder("belowLeaf", leaf, "OstrelVariable");
+    new Recorder("zLast", parent, "OstrelVariable");
+    GarbageCollection collector;
+    collector.initialize();
+    collector.run(10);
+    EXPECT_THAT(
+        requestsOf("garbage"),
+        UnorderedElementsAre(Request{"parent", "garbage", 2}, Request{"belowAnchor", "garbage", 2},
+                             Request{"belowLeaf", "garbage", 9}, Request{"zLast", "garbage", 9}));
+}
+
 TEST_F(WalkingModulesTest, GarbageCollectionLagsByTheIntervalWithoutALackTime) {
     block("garbageCollection", 0, 1, 0.5);
     new Recorder("v", &origin(), "OstrelVariable");

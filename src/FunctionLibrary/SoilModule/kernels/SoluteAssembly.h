@@ -75,25 +75,41 @@ void assembleSoluteLevel(const SoilGrid& grid, const SoluteLevel& level, const S
         const auto& B = sh.b;
         const auto& C = sh.c;
         const auto& D = sh.d;
+        // The quotients of the inner loop, each worked out once for the four rows instead of
+        // once for each: the same divisions of the same operands, so the same sums.
+        double B30[4], C30[4], D30[4], B240[4], C240[4], D240[4];
+        for (int j = 0; j < 4; ++j) {
+            B30[j] = B[j] / 30;
+            C30[j] = C[j] / 30;
+            D30[j] = D[j] / 30;
+            B240[j] = B[j] / 240;
+            C240[j] = C[j] / 240;
+            D240[j] = D[j] / 240;
+        }
+        const double dispersionFactor = -(1 / VE) / 36;
+        const double ownSink = 2 * VE / 30;
+        const double sharedSink = VE / 30;
         for (int j1 = 0; j1 < 4; ++j1) {
             const std::size_t i1 = p[j1];
             F[i1] += VE * (Gc[j1] / 4 + GcE) / 5;
             if (level.last) DS[i1] += VE * (Ac[j1] / 4 + AcE) / 5;
+            const double ux = vx[j1] / 4 + VxE;
+            const double uy = vy[j1] / 4 + VyE;
+            const double uz = vz[j1] / 4 + VzE;
             for (int j2 = 0; j2 < 4; ++j2) {
                 const std::size_t i2 = p[j2];
-                double S = -(1 / VE) / 36 *
+                double S = dispersionFactor *
                            (DxxE * B[j1] * B[j2] + DyyE * C[j1] * C[j2] + DzzE * D[j1] * D[j2] +
                             DxyE * (B[j1] * C[j2] + C[j1] * B[j2]) +
                             DxzE * (B[j1] * D[j2] + D[j1] * B[j2]) +
                             DyzE * (C[j1] * D[j2] + D[j1] * C[j2]));
-                S -= (B[j2] / 30) * (vx[j1] / 4 + VxE) + (C[j2] / 30) * (vy[j1] / 4 + VyE) +
-                     (D[j2] / 30) * (vz[j1] / 4 + VzE);
+                S -= B30[j2] * ux + C30[j2] * uy + D30[j2] * uz;
                 if (s.upstreamWeighting)
-                    S -= (B[j2] / 240) * Wx[j1] + (C[j2] / 240) * Wy[j1] + (D[j2] / 240) * Wz[j1];
+                    S -= B240[j2] * Wx[j1] + C240[j2] * Wy[j1] + D240[j2] * Wz[j1];
                 if (i1 == i2)
-                    S += (2 * VE / 30) * (Fc[j1] / 2 + FcE);
+                    S += ownSink * (Fc[j1] / 2 + FcE);
                 else
-                    S += (VE / 30) * ((Fc[j1] + Fc[j2]) / 4 + FcE);
+                    S += sharedSink * ((Fc[j1] + Fc[j2]) / 4 + FcE);
                 if (level.last)
                     add(t, j1, j2, s.epsi * S);
                 else
