@@ -172,29 +172,10 @@ public:
     /// The index of the first entry whose time is not below t, or size() if there is none.
     /// Requests come mostly for recent times, so the search starts at the newest end.
     std::size_t lowerBound(Time t) const {
-        std::size_t high = size_;
-        std::size_t step = 1;
-        while (high > 0 && time(high - 1) >= t) {
-            const std::size_t low = high > step ? high - step : 0;
-            if (time(low) < t) {
-                // The search of std::partition_point, over indices.
-                std::size_t first = low;
-                std::size_t length = high - low;
-                while (length > 0) {
-                    const std::size_t half = length / 2;
-                    if (time(first + half) < t) {
-                        first += half + 1;
-                        length -= half + 1;
-                    } else {
-                        length = half;
-                    }
-                }
-                return first;
-            }
-            high = low;
-            step *= 2;
-        }
-        return high;
+        if (plain_) return search([this, t](std::size_t i) { return plainAt(i).time < t; });
+        return search([this, t](std::size_t i) {
+            return (i == 0 ? header().firstTime : gridTime(packedAt(i).code)) < t;
+        });
     }
 
     /// Enters the value at time t, replacing an entry at exactly that time.
@@ -240,6 +221,34 @@ public:
     void clear() { release(); }
 
 private:
+    /// Gallops from the newest end, then searches as std::partition_point does; `below(i)` says
+    /// whether entry i lies before the time searched for.
+    template <class Below>
+    std::size_t search(Below below) const {
+        std::size_t high = size_;
+        std::size_t step = 1;
+        while (high > 0 && !below(high - 1)) {
+            const std::size_t low = high > step ? high - step : 0;
+            if (below(low)) {
+                std::size_t first = low;
+                std::size_t length = high - low;
+                while (length > 0) {
+                    const std::size_t half = length / 2;
+                    if (below(first + half)) {
+                        first += half + 1;
+                        length -= half + 1;
+                    } else {
+                        length = half;
+                    }
+                }
+                return first;
+            }
+            high = low;
+            step *= 2;
+        }
+        return high;
+    }
+
     /// What a compact block holds before its entries.
     struct Header {
         Time firstTime;
@@ -351,9 +360,9 @@ private:
         const std::size_t overhead = bytes(0);
         if (!block_) reserveEmpty(bytes, overhead, sizeof(Entry));
         if (size_ == capacity_) {
-            // Grows by a quarter: blocks come from the pool, which makes growing cheap, and the
-            // room left empty costs memory in every history.
-            const std::size_t wanted = size_ + size_ / 4 + 1;
+            // Grows by half rather than doubling: the room left empty costs memory in every
+            // history. (By a quarter saves 3 % of the dense bean's peak but was slower.)
+            const std::size_t wanted = size_ + size_ / 2 + 1;
             const std::size_t capacity = fitting(bytes(wanted), overhead, sizeof(Entry));
             auto* const grown = static_cast<std::byte*>(poolAllocate(bytes(capacity)));
             std::memcpy(grown, block_, bytes(size_));
@@ -362,8 +371,10 @@ private:
             capacity_ = static_cast<std::uint32_t>(capacity);
         }
         std::byte* const entries = block_ + overhead;
-        std::memmove(entries + (i + 1) * sizeof(Entry), entries + i * sizeof(Entry),
-                     (size_ - i) * sizeof(Entry));
+        if (i < size_) {
+            std::memmove(entries + (i + 1) * sizeof(Entry), entries + i * sizeof(Entry),
+                         (size_ - i) * sizeof(Entry));
+        }
         ++size_;
     }
 
