@@ -151,10 +151,7 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    Time time(std::size_t i) const {
-        if (plain_) return plainAt(i).time;
-        return i == 0 ? header().firstTime : gridTime(packedAt(i).code);
-    }
+    Time time(std::size_t i) const { return i + 1 == size_ ? newest_ : storedTime(i); }
     Value operator[](std::size_t i) const { return plain_ ? plainAt(i).get() : packedAt(i).get(); }
     void set(std::size_t i, const Value& value) {
         if (plain_) {
@@ -164,7 +161,7 @@ public:
         }
     }
 
-    Time newestTime() const { return time(size_ - 1); }
+    Time newestTime() const { return newest_; }
     Value newest() const { return (*this)[size_ - 1]; }
     void setNewest(const Value& value) { set(size_ - 1, value); }
     std::size_t newestIndex() const { return size_ - 1; }
@@ -172,6 +169,8 @@ public:
     /// The index of the first entry whose time is not below t, or size() if there is none.
     /// Requests come mostly for recent times, so the search starts at the newest end.
     std::size_t lowerBound(Time t) const {
+        // The first probe of the search, at the newest entry, from the time kept for it.
+        if (size_ == 0 || newest_ < t) return size_;
         if (plain_) return search([this, t](std::size_t i) { return plainAt(i).time < t; });
         return search([this, t](std::size_t i) {
             return (i == 0 ? header().firstTime : gridTime(packedAt(i).code)) < t;
@@ -190,10 +189,14 @@ public:
             openSlot<Record>(i, plainBytes);
             new (&plainAt(i)) Record(t, value);
         }
+        if (i + 1 == size_) newest_ = t;
     }
 
     /// Removes the entries from index `first` on.
-    void eraseFrom(std::size_t first) { size_ = static_cast<std::uint32_t>(first); }
+    void eraseFrom(std::size_t first) {
+        size_ = static_cast<std::uint32_t>(first);
+        refreshNewest();
+    }
     /// Removes the entries before index `end`.
     void eraseBefore(std::size_t end) {
         if (end == 0) return;
@@ -217,16 +220,18 @@ public:
         } else {
             closeSlots<Packed>(i, i + 1);
         }
+        refreshNewest();
     }
     void clear() { release(); }
 
 private:
     /// Gallops from the newest end, then searches as std::partition_point does; `below(i)` says
-    /// whether entry i lies before the time searched for.
+    /// whether entry i lies before the time searched for. The newest entry has been found not to
+    /// (the galloping's first step).
     template <class Below>
     std::size_t search(Below below) const {
-        std::size_t high = size_;
-        std::size_t step = 1;
+        std::size_t high = size_ - 1;
+        std::size_t step = 2;
         while (high > 0 && !below(high - 1)) {
             const std::size_t low = high > step ? high - step : 0;
             if (below(low)) {
@@ -387,6 +392,14 @@ private:
         size_ -= static_cast<std::uint32_t>(end - first);
     }
 
+    Time storedTime(std::size_t i) const {
+        if (plain_) return plainAt(i).time;
+        return i == 0 ? header().firstTime : gridTime(packedAt(i).code);
+    }
+    void refreshNewest() {
+        if (size_ > 0) newest_ = storedTime(size_ - 1);
+    }
+
     void copyFrom(const History& other) {
         if (!other.block_) return;
         const std::size_t bytes =
@@ -394,6 +407,7 @@ private:
         block_ = static_cast<std::byte*>(poolAllocate(bytes));
         std::memcpy(block_, other.block_, bytes);
         size_ = other.size_;
+        newest_ = other.newest_;
         capacity_ = other.capacity_;
         plain_ = other.plain_;
     }
@@ -407,6 +421,7 @@ private:
     }
 
     std::byte* block_ = nullptr;
+    Time newest_ = 0;  // the newest entry's time, read far more often than any other
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ : 31 = 0;
     std::uint32_t plain_ : 1 = 0;
