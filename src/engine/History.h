@@ -125,12 +125,11 @@ struct [[gnu::packed]] PackedRecord<MovingCoordinate> {
 /// most once. Entries are addressed by index; a read of the model may append to or erase from a
 /// history, so hold indices or times across one, never references.
 ///
-/// Histories are most of a run's memory, so the entries are kept compact: a block from the object
-/// pool holds the time of the first entry (the start, anywhere) and the grid base, then the
-/// entries in their packed form (18 bytes a variable's, 50 a point's). A history that is given a
-/// later time off the grid, or one too far from its base, turns for good (until cleared) into
-/// plain records that keep their own time; either way every number and flag is given back bit
-/// for bit as it was stored.
+/// Histories are most of a run's memory, so the entries are kept compact: one block holds the
+/// time of the first entry (the start, anywhere) and the grid base, then the entries in their
+/// packed form (18 bytes a variable's, 50 a point's). A history that is given a later time off the
+/// grid, or one too far from its base, turns for good (until cleared) into plain records that keep
+/// their own time; either way every number and flag is given back bit for bit as it was stored.
 template <class Value>
 class History {
 public:
@@ -269,7 +268,9 @@ private:
         return headerBytes + capacity * sizeof(Packed);
     }
     static std::size_t plainBytes(std::size_t capacity) { return capacity * sizeof(Record); }
-    /// The entries that fit in the pool's block for `bytes` (blocks come in steps of 16 bytes).
+    /// The entries that fit when `bytes` are rounded up to the allocator's steps of 16 bytes.
+    /// (Blocks come from operator new: from the object pool the bean ran no faster and the
+    /// blocks that growing gives back were kept for their size alone.)
     static std::size_t fitting(std::size_t bytes, std::size_t overhead, std::size_t entry) {
         const std::size_t block = poolGranules(bytes) * ObjectPool::granule;
         return (block - overhead) / entry;
@@ -340,7 +341,7 @@ private:
     /// Turns the entries into plain records.
     void toPlain() {
         const std::size_t capacity = fitting(plainBytes(size_ + 1), 0, sizeof(Record));
-        auto* const records = static_cast<std::byte*>(poolAllocate(plainBytes(capacity)));
+        auto* const records = static_cast<std::byte*>(::operator new(plainBytes(capacity)));
         for (std::size_t i = 0; i < size_; ++i) {
             new (records + i * sizeof(Record)) Record(time(i), (*this)[i]);
         }
@@ -354,7 +355,7 @@ private:
 
     void reserveEmpty(std::size_t (*bytes)(std::size_t), std::size_t overhead, std::size_t entry) {
         const std::size_t capacity = fitting(bytes(1), overhead, entry);
-        block_ = static_cast<std::byte*>(poolAllocate(bytes(capacity)));
+        block_ = static_cast<std::byte*>(::operator new(bytes(capacity)));
         capacity_ = static_cast<std::uint32_t>(capacity);
     }
 
@@ -369,9 +370,9 @@ private:
             // history. (By a quarter saves 3 % of the dense bean's peak but was slower.)
             const std::size_t wanted = size_ + size_ / 2 + 1;
             const std::size_t capacity = fitting(bytes(wanted), overhead, sizeof(Entry));
-            auto* const grown = static_cast<std::byte*>(poolAllocate(bytes(capacity)));
+            auto* const grown = static_cast<std::byte*>(::operator new(bytes(capacity)));
             std::memcpy(grown, block_, bytes(size_));
-            poolRelease(block_, bytes(capacity_));
+            ::operator delete(block_);
             block_ = grown;
             capacity_ = static_cast<std::uint32_t>(capacity);
         }
@@ -404,7 +405,7 @@ private:
         if (!other.block_) return;
         const std::size_t bytes =
             other.plain_ ? plainBytes(other.capacity_) : packedBytes(other.capacity_);
-        block_ = static_cast<std::byte*>(poolAllocate(bytes));
+        block_ = static_cast<std::byte*>(::operator new(bytes));
         std::memcpy(block_, other.block_, bytes);
         size_ = other.size_;
         newest_ = other.newest_;
@@ -413,7 +414,7 @@ private:
     }
 
     void release() {
-        if (block_) poolRelease(block_, plain_ ? plainBytes(capacity_) : packedBytes(capacity_));
+        if (block_) ::operator delete(block_);
         block_ = nullptr;
         size_ = 0;
         capacity_ = 0;
