@@ -48,18 +48,12 @@ struct [[gnu::packed]] HistoryRecord<StateRate> {
     }
 };
 
-/// A point's entry in 58 bytes, where the general form takes 72: position and velocity without
-/// the padding after each flag. Read and written by value only, as the variable's.
-template <>
-struct [[gnu::packed]] HistoryRecord<MovingCoordinate> {
-    Time time;
+/// A point's position and velocity, six numbers without padding.
+struct [[gnu::packed]] PackedMotion {
     double x, y, z;
     double rateX, rateY, rateZ;
-    bool stateEstimate;
-    bool rateEstimate;
 
-    HistoryRecord(Time t, const MovingCoordinate& v) : time(t) { set(v); }
-    MovingCoordinate get() const {
+    MovingCoordinate get(bool stateEstimate, bool rateEstimate) const {
         return {{x, y, z, stateEstimate}, {rateX, rateY, rateZ, rateEstimate}};
     }
     void set(const MovingCoordinate& v) {
@@ -69,6 +63,22 @@ struct [[gnu::packed]] HistoryRecord<MovingCoordinate> {
         rateX = v.rate.x;
         rateY = v.rate.y;
         rateZ = v.rate.z;
+    }
+};
+
+/// A point's entry in 58 bytes, where the general form takes 72: position and velocity without
+/// the padding after each flag. Read and written by value only, as the variable's.
+template <>
+struct [[gnu::packed]] HistoryRecord<MovingCoordinate> {
+    Time time;
+    PackedMotion motion;
+    bool stateEstimate;
+    bool rateEstimate;
+
+    HistoryRecord(Time t, const MovingCoordinate& v) : time(t) { set(v); }
+    MovingCoordinate get() const { return motion.get(stateEstimate, rateEstimate); }
+    void set(const MovingCoordinate& v) {
+        motion.set(v);
         stateEstimate = v.state.estimate;
         rateEstimate = v.rate.estimate;
     }
@@ -81,6 +91,13 @@ struct [[gnu::packed]] HistoryRecord<MovingCoordinate> {
 template <class Value>
 struct PackedRecord;
 
+/// The code's flag bits of an entry.
+template <class Value>
+std::uint16_t estimateBits(std::uint16_t code, const Value& v) {
+    return static_cast<std::uint16_t>((code & ~3u) | (v.state.estimate ? 1u : 0u) |
+                                      (v.rate.estimate ? 2u : 0u));
+}
+
 template <>
 struct [[gnu::packed]] PackedRecord<StateRate> {
     std::uint16_t code;
@@ -91,33 +108,19 @@ struct [[gnu::packed]] PackedRecord<StateRate> {
     void set(const StateRate& v) {
         state = v.state.value;
         rate = v.rate.value;
-        code = static_cast<std::uint16_t>((code & ~3u) | flagBits(v));
-    }
-    static unsigned flagBits(const StateRate& v) {
-        return (v.state.estimate ? 1u : 0u) | (v.rate.estimate ? 2u : 0u);
+        code = estimateBits(code, v);
     }
 };
 
 template <>
 struct [[gnu::packed]] PackedRecord<MovingCoordinate> {
     std::uint16_t code;
-    double x, y, z;
-    double rateX, rateY, rateZ;
+    PackedMotion motion;
 
-    MovingCoordinate get() const {
-        return {{x, y, z, (code & 1) != 0}, {rateX, rateY, rateZ, (code & 2) != 0}};
-    }
+    MovingCoordinate get() const { return motion.get((code & 1) != 0, (code & 2) != 0); }
     void set(const MovingCoordinate& v) {
-        x = v.state.x;
-        y = v.state.y;
-        z = v.state.z;
-        rateX = v.rate.x;
-        rateY = v.rate.y;
-        rateZ = v.rate.z;
-        code = static_cast<std::uint16_t>((code & ~3u) | flagBits(v));
-    }
-    static unsigned flagBits(const MovingCoordinate& v) {
-        return (v.state.estimate ? 1u : 0u) | (v.rate.estimate ? 2u : 0u);
+        motion.set(v);
+        code = estimateBits(code, v);
     }
 };
 
