@@ -369,9 +369,10 @@ private:
         const std::size_t overhead = bytes(0);
         if (!block_) reserveEmpty(bytes, overhead, sizeof(Entry));
         if (size_ == capacity_) {
-            // Grows by a quarter: the room left empty costs memory in every history, and the
-            // copies cost less than that room's cache misses would (no slower than by half).
-            const std::size_t wanted = size_ + size_ / 4 + 1;
+            // Grows by half rather than doubling: the room left empty costs memory in every
+            // history. (By a quarter saves 3 % of the dense bean's peak, but it ran 1.02 to 1.10
+            // times main's time in the dense bean, by half 0.94 to 0.97.)
+            const std::size_t wanted = size_ + size_ / 2 + 1;
             const std::size_t capacity = fitting(bytes(wanted), overhead, sizeof(Entry));
             auto* const grown = static_cast<std::byte*>(::operator new(bytes(capacity)));
             std::memcpy(grown, block_, bytes(size_));
