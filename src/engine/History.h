@@ -153,7 +153,10 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    Time time(std::size_t i) const { return i + 1 == size_ ? newest_ : storedTime(i); }
+    Time time(std::size_t i) const {
+        if (plain_) return plainAt(i).time;
+        return i + 1 == size_ ? newest_ : packedTime(i);
+    }
     Value operator[](std::size_t i) const { return plain_ ? plainAt(i).get() : packedAt(i).get(); }
     void set(std::size_t i, const Value& value) {
         if (plain_) {
@@ -174,9 +177,7 @@ public:
         // The first probe of the search, at the newest entry, from the time kept for it.
         if (size_ == 0 || newest_ < t) return size_;
         if (plain_) return search([this, t](std::size_t i) { return plainAt(i).time < t; });
-        return search([this, t](std::size_t i) {
-            return (i == 0 ? header().firstTime : gridTime(packedAt(i).code)) < t;
-        });
+        return search([this, t](std::size_t i) { return packedTime(i) < t; });
     }
 
     /// Enters the value at time t, replacing an entry at exactly that time.
@@ -266,6 +267,7 @@ private:
     /// Codes give the step's distance from the base, shifted to be positive.
     static constexpr std::int64_t codeOffset = 1 << 13;
     static constexpr std::int64_t codeSteps = 1 << 14;
+    static constexpr double stepsPerDay = 1 / timeGrid;
 
     static std::size_t packedBytes(std::size_t capacity) {
         return headerBytes + capacity * sizeof(Packed);
@@ -298,9 +300,12 @@ private:
     /// The code bits of time t (flags clear), or false when t is not a grid time that decodes to
     /// exactly the same bits within the base's reach. The first grid time sets the base.
     bool encode(Time t, std::uint16_t& code) {
-        const double steps = std::nearbyint(t / timeGrid);
+        // A grid time is k * timeGrid for one integer k, and t / timeGrid lies within a few units
+        // in the last place of k, so rounding the product with the inverse finds it; the exact
+        // check below decides. (No division and no call of the library's rounding.)
+        const double steps = t * stepsPerDay;
         if (!(std::abs(steps) < 1e9)) return false;
-        const auto k = static_cast<std::int64_t>(steps);
+        const auto k = static_cast<std::int64_t>(steps + (steps < 0 ? -0.5 : 0.5));
         if (std::bit_cast<std::uint64_t>(static_cast<double>(k) * timeGrid) !=
             std::bit_cast<std::uint64_t>(t)) {
             return false;
@@ -341,9 +346,16 @@ private:
         return true;
     }
 
-    /// Turns the entries into plain records.
+    /// Turns the entries into plain records, in a block of the size that a history kept plain
+    /// from its start would have now, so that a long history allocates as it did before packing.
+    /// (An exact fit, grown by half from there, took other sizes, at which glibc gave the heap
+    /// back and faulted it in again at each long run of the integration step's benchmark: a
+    /// third more time a step, none of it spent in this file.)
     void toPlain() {
-        const std::size_t capacity = fitting(plainBytes(size_ + 1), 0, sizeof(Record));
+        std::size_t capacity = fitting(plainBytes(1), 0, sizeof(Record));
+        while (capacity < size_ + 1) {
+            capacity = fitting(plainBytes(capacity + capacity / 2 + 1), 0, sizeof(Record));
+        }
         auto* const records = static_cast<std::byte*>(::operator new(plainBytes(capacity)));
         for (std::size_t i = 0; i < size_; ++i) {
             new (records + i * sizeof(Record)) Record(time(i), (*this)[i]);
@@ -397,10 +409,10 @@ private:
         size_ -= static_cast<std::uint32_t>(end - first);
     }
 
-    Time storedTime(std::size_t i) const {
-        if (plain_) return plainAt(i).time;
+    Time packedTime(std::size_t i) const {
         return i == 0 ? header().firstTime : gridTime(packedAt(i).code);
     }
+    Time storedTime(std::size_t i) const { return plain_ ? plainAt(i).time : packedTime(i); }
     void refreshNewest() {
         if (size_ > 0) newest_ = storedTime(size_ - 1);
     }

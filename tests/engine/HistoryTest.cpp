@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -150,9 +151,9 @@ void compareWithPlainVector(std::uint64_t seed) {
             }
             expectSame(history, plain, step);
             for (int probe = 0; probe < 4; ++probe) {
-                const Time t =
-                    someTime(random, plain.empty() ? 0 : plain.back().first, plain.empty()) +
-                    (probe % 2 ? 0.05 : 0);
+                Time t = someTime(random, plain.empty() ? 0 : plain.back().first, plain.empty());
+                if (probe == 1) t += 0.05;
+                if (probe >= 2) t = std::nextafter(t, probe == 2 ? -1e300 : 1e300);
                 ASSERT_EQ(history.lowerBound(t), lowerBound(plain, t)) << "step " << step;
             }
         }
@@ -197,6 +198,34 @@ TEST(HistoryTest, AGridRunThenATimeOffTheGridKeepsEveryEntry) {
     history.insert(-1, StateRate{State(-0.0), State(-0.0)});
     plain.insert(plain.begin(), {-1, StateRate{State(-0.0), State(-0.0)}});
     expectSame(history, plain, 2);
+}
+
+// Searches far back from the newest entry, at the ends of the codes' reach (8,192 steps either
+// side of the first grid time) and at times of every kind around each entry: on it, a unit in
+// the last place either side, half way to the next, infinities and a NaN.
+TEST(HistoryTest, SearchesAtTheEndsOfTheReachAnswerAsAPlainVector) {
+    History<StateRate> history;
+    Plain<StateRate> plain;
+    const auto add = [&](Time t) {
+        const StateRate v{State(t), State(-t)};
+        history.insert(t, v);
+        plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(lowerBound(plain, t)), {t, v});
+    };
+    add(-5000.37);  // the first entry, off the grid and far before the others
+    for (int k = 0; k <= 8191; k += 3) add(static_cast<double>(k) * timeGrid);
+    add(8191 * timeGrid);
+    for (int k = -1; k >= -8192; k -= 3) add(static_cast<double>(k) * timeGrid);
+    add(-8192 * timeGrid);
+    expectSame(history, plain, 0);
+    std::vector<Time> probes = {std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::infinity(), -1e300, 1e300};
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const Time t = plain[i].first;
+        probes.insert(probes.end(), {t, std::nextafter(t, -1e300), std::nextafter(t, 1e300)});
+        if (i + 1 < plain.size()) probes.push_back((t + plain[i + 1].first) / 2);
+    }
+    for (const Time t : probes) ASSERT_EQ(history.lowerBound(t), lowerBound(plain, t)) << t;
 }
 
 }  // namespace
