@@ -156,10 +156,13 @@ void OstrelTimeDriven::keepEstimate(bool& flag) {
         std::size_t found = innermost;
         // Most entries repeat the one before (an object asked again and again beyond its wall
         // time), nine in ten in the flagship; a repeat cannot move what was found, so each run
-        // of repeats is looked at once.
+        // of repeats is looked at once. The outermost is the least place found, whatever the
+        // order of the search: the runs are searched from the newest end back to the one that
+        // holds the first entry since the mark, in one pass.
         const auto& runs = predictions.runs();
-        for (std::size_t r = predictions.runOf(predictorMark_); r < runs.size() && found > 0; ++r) {
-            const OstrelBase* const predicted = runs[r].object;
+        for (std::size_t r = runs.size(); r > 0 && runs[r - 1].end > predictorMark_ && found > 0;
+             --r) {
+            const OstrelBase* const predicted = runs[r - 1].object;
             const std::size_t position = predicted->callingPosition();
             if (position < found && order[position] == predicted) found = position;
         }

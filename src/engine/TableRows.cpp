@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace ostrel {
 namespace {
@@ -28,9 +29,38 @@ void releaseSpare(Vector& v) {
 }  // namespace
 
 TableRows::TableRows(const TableRows& other)
-    : own_(other.own_), keys_(other.keys_), first_(other.first_), values_(other.values_) {
+    : own_(other.own_),
+      keys_(other.keys_),
+      first_(other.first_),
+      values_(other.values_.begin() + static_cast<std::ptrdiff_t>(other.dropped_),
+              other.values_.end()) {
     if (!other.group_) other.group_ = std::make_shared<KeyGroup>();
     group_ = other.group_;
+}
+
+TableRows::TableRows(TableRows&& other) noexcept
+    : own_(std::move(other.own_)),
+      keys_(std::move(other.keys_)),
+      first_(std::exchange(other.first_, 0)),
+      dropped_(std::exchange(other.dropped_, 0)),
+      values_(std::move(other.values_)),
+      group_(std::move(other.group_)) {
+    other.own_.clear();
+    other.values_.clear();
+}
+
+TableRows& TableRows::operator=(TableRows&& other) noexcept {
+    if (this != &other) {
+        own_ = std::move(other.own_);
+        keys_ = std::move(other.keys_);
+        first_ = std::exchange(other.first_, 0);
+        dropped_ = std::exchange(other.dropped_, 0);
+        values_ = std::move(other.values_);
+        group_ = std::move(other.group_);
+        other.own_.clear();
+        other.values_.clear();
+    }
+    return *this;
 }
 
 TableRows& TableRows::operator=(const TableRows& other) {
@@ -50,7 +80,7 @@ void TableRows::set(double x, double y) {
         if (i < own_.size()) {
             own_[i].second = y;
         } else {
-            values_[i - own_.size()] = y;
+            values_[dropped_ + (i - own_.size())] = y;
         }
         return;
     }
@@ -63,11 +93,11 @@ void TableRows::set(double x, double y) {
 }
 
 bool TableRows::appendShared(double x, double y) {
-    if (values_.empty()) {
+    if (sharedCount() == 0) {
         if (!joinRun(x)) return false;
     } else {
         std::vector<double>& keys = keys_->keys;
-        const std::size_t next = first_ + values_.size();
+        const std::size_t next = first_ + sharedCount();
         if (next < keys.size()) {
             if (keys[next] != x) return false;
         } else {
@@ -77,7 +107,7 @@ bool TableRows::appendShared(double x, double y) {
             keys_->successor.reset();  // made before this key, it lacks it
         }
     }
-    makeRoomForOne(values_);
+    makeRoomForValue();
     values_.push_back(y);
     return true;
 }
@@ -102,7 +132,7 @@ bool TableRows::joinRun(double x) {
         at = static_cast<std::size_t>(found - keys.begin());
     }
     keys_ = run;
-    first_ = at;
+    first_ = static_cast<std::uint32_t>(at);
     return true;
 }
 
@@ -127,17 +157,18 @@ bool TableRows::insertShared(std::size_t i, double x, double y) {
         if (group_ && group_->run == keys_) group_->run = next;
     }
     keys_ = std::move(next);
-    makeRoomForOne(values_);
-    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(local), y);
+    makeRoomForValue();
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(dropped_ + local), y);
     return true;
 }
 
 void TableRows::leaveRun() {
     own_.reserve(size());
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-        own_.emplace_back(keys_->keys[first_ + i], values_[i]);
+    for (std::size_t i = 0; i < sharedCount(); ++i) {
+        own_.emplace_back(keys_->keys[first_ + i], values_[dropped_ + i]);
     }
     values_ = {};
+    dropped_ = 0;
     keys_.reset();
     first_ = 0;
 }
@@ -149,13 +180,19 @@ void TableRows::eraseBefore(const_iterator cut) {
     if (ownDropped > 0) releaseSpare(own_);
     drop -= ownDropped;
     if (drop == 0) return;
-    values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(drop));
-    releaseSpare(values_);
-    first_ += drop;
-    if (values_.empty()) {
+    if (drop == sharedCount()) {
+        values_.clear();
+        dropped_ = 0;
+        releaseSpare(values_);
         keys_.reset();
         first_ = 0;
         return;
+    }
+    dropped_ += static_cast<std::uint32_t>(drop);
+    first_ += static_cast<std::uint32_t>(drop);
+    if (dropped_ > sharedCount()) {
+        compactValues();
+        releaseSpare(values_);
     }
     followGroupRun();
 }
@@ -166,19 +203,33 @@ void TableRows::followGroupRun() {
     const std::vector<double>& mine = keys_->keys;
     const auto found = std::lower_bound(run.begin(), run.end(), mine[first_]);
     const auto at = static_cast<std::size_t>(found - run.begin());
-    if (run.size() - at < values_.size()) return;
-    for (std::size_t i = 0; i < values_.size(); ++i) {
+    if (run.size() - at < sharedCount()) return;
+    for (std::size_t i = 0; i < sharedCount(); ++i) {
         if (run[at + i] != mine[first_ + i]) return;
     }
     keys_ = group_->run;
-    first_ = at;
+    first_ = static_cast<std::uint32_t>(at);
 }
 
 void TableRows::clear() {
     own_ = {};
     values_ = {};
+    dropped_ = 0;
     keys_.reset();
     first_ = 0;
+}
+
+void TableRows::makeRoomForValue() {
+    if (values_.size() == values_.capacity() && dropped_ > 0) {
+        compactValues();
+    } else {
+        makeRoomForOne(values_);
+    }
+}
+
+void TableRows::compactValues() {
+    values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(dropped_));
+    dropped_ = 0;
 }
 
 }  // namespace ostrel

@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -103,15 +104,18 @@ public:
     /// one if it had none.
     TableRows(const TableRows& other);
     TableRows& operator=(const TableRows& other);
-    TableRows(TableRows&&) noexcept = default;
-    TableRows& operator=(TableRows&&) noexcept = default;
+    /// The table moved from is left without rows.
+    TableRows(TableRows&& other) noexcept;
+    TableRows& operator=(TableRows&& other) noexcept;
     ~TableRows() = default;
 
-    bool empty() const { return own_.empty() && values_.empty(); }
-    std::size_t size() const { return own_.size() + values_.size(); }
+    bool empty() const { return own_.empty() && sharedCount() == 0; }
+    std::size_t size() const { return own_.size() + sharedCount(); }
     /// Where the values of the newest rows lie, for a writer to fetch ahead of its writes; null
     /// when no row is shared.
-    const double* newestSharedValue() const { return values_.empty() ? nullptr : &values_.back(); }
+    const double* newestSharedValue() const {
+        return sharedCount() == 0 ? nullptr : &values_.back();
+    }
     /// Whether both tables keep their shared rows' keys in the same run.
     bool sharesKeysWith(const TableRows& other) const { return keys_ && keys_ == other.keys_; }
     const_iterator begin() const { return {this, 0}; }
@@ -123,7 +127,7 @@ public:
         return i < own_.size() ? own_[i].first : keys_->keys[first_ + (i - own_.size())];
     }
     double value(std::size_t i) const {
-        return i < own_.size() ? own_[i].second : values_[i - own_.size()];
+        return i < own_.size() ? own_[i].second : values_[dropped_ + (i - own_.size())];
     }
     Row row(std::size_t i) const { return {key(i), value(i)}; }
 
@@ -189,10 +193,23 @@ private:
     /// would otherwise keep an old run, with all its keys, alive to the end.
     void followGroupRun();
 
+    /// The shared rows that the table holds: values_ less the values dropped before them.
+    std::size_t sharedCount() const { return values_.size() - dropped_; }
+    /// Room for one more shared value: the dropped values give theirs before the vector grows.
+    void makeRoomForValue();
+    /// Moves the shared values to the front of values_ over the dropped ones.
+    void compactValues();
+
     std::vector<Row> own_;              // rows with keys of their own, before the shared ones
     std::shared_ptr<SharedKeys> keys_;  // the run of the shared rows; null when there are none
-    std::size_t first_ = 0;             // the index in the run of the first shared row
-    std::vector<double> values_;        // the values of the shared rows
+    // Two counts in one word.
+    std::uint32_t first_ = 0;  // the index in the run of the first shared row
+    /// Values cut from the front of values_ but not yet moved over: a table is cut at every
+    /// collection, and moving its newest values to the front each time (a cut keeps days of
+    /// them) touched every table's rows for nothing. They are moved when the vector is full or
+    /// when the dropped values outnumber the rest.
+    std::uint32_t dropped_ = 0;
+    std::vector<double> values_;  // the values of the shared rows, after the dropped ones
     mutable std::shared_ptr<KeyGroup> group_;  // made when the table is first copied
 };
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -133,6 +134,46 @@ TEST(TableRowsTest, ACutCopyJoinsTheNewRunWhenItHasItsKeys) {
     expectSame(written, "written between");
     expectSame(skipped, "joined the new run");
     expectSame(apart, "keys of its own");
+}
+
+// A collection cuts a few rows off the front of tables that keep many: the table keeps the
+// cut values in place for a while, and every kind of write and copy after such cuts must still
+// see only the rows that are left.
+TEST(TableRowsTest, TablesCutByAFewRowsAtATimeAnswerAsAnOrderedMap) {
+    const TableRows original;
+    Checked steady{TableRows(original), {}};   // written at every key and cut
+    Checked between{TableRows(original), {}};  // also written between two shared keys
+    Checked apart{TableRows(original), {}};    // written at a key the others lack
+    Checked cutAll{TableRows(original), {}};   // cut to nothing, then written again
+    std::vector<Checked*> all{&steady, &between, &apart, &cutAll};
+    for (int step = 0; step < 120; ++step) {
+        const double t = 0.1 * step;
+        for (Checked* table : all) table->set(t, step);
+        if (step % 7 == 6) {
+            // Each cut drops the oldest few of many rows kept.
+            for (Checked* table : all) table->eraseBefore(t - 2.05);
+            expectSame(steady, "after a cut");
+            // The oldest row left, replaced in place.
+            steady.set(steady.expected.begin()->first, 42);
+            expectSame(steady, "replaced after a cut");
+        }
+        if (step == 50) between.set(t - 0.05, -1);
+        if (step == 60) apart.set(t + 0.05, -2);  // the others part from the run after it
+        if (step == 70) cutAll.eraseBefore(t + 1);
+    }
+    expectSame(steady, "steady");
+    expectSame(between, "written between keys");
+    expectSame(apart, "written apart");
+    expectSame(cutAll, "cut to nothing");
+    // A copy holds the rows left, not those cut; the table moved from holds none.
+    Checked copy{steady.rows, steady.expected};
+    copy.set(99, 1);
+    expectSame(copy, "copy of a cut table");
+    Checked moved{std::move(between.rows), between.expected};
+    moved.set(99, 2);
+    expectSame(moved, "moved table");
+    EXPECT_TRUE(between.rows.empty());
+    EXPECT_EQ(between.rows.size(), 0u);
 }
 
 // Many copies written in an order that changes from step to step, some skipping steps, some
