@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace ostrel {
@@ -9,14 +10,19 @@ namespace ostrel {
 /// tree, their children lists, model functions and integrators. Blocks are cut one after another
 /// from chunks of 16 KiB and, when freed, kept on a list for their size; making an object then
 /// costs a few instructions, where malloc, for objects that mostly live to the end of the run,
-/// takes its slow path nearly every time. A block is as large as malloc's would be (sizes are
-/// rounded up to 16 bytes, with no header), chunks come from operator new, and none is given back
-/// before the process ends.
+/// takes its slow path nearly every time. Sizes are rounded up to 8 bytes, with no header, and
+/// chunks come from operator new; none is given back before the process ends.
+///
+/// Alignment: an object's size is a multiple of its alignment, and no object here needs more
+/// than 16. So a block whose size is a multiple of 16 starts on 16 bytes, and any other block on
+/// 8: every block suits any object of its size. (Rounding every block to 16, as malloc does,
+/// cost the 40- and 72-byte objects that a root node is made of a fifth of their room.)
 ///
 /// A class takes the pool by deriving from `Pooled`; classes derived from it use it too. Builds
 /// with the address sanitizer use the ordinary allocator, so that it still sees a use after free.
 struct ObjectPool {
-    static constexpr std::size_t granule = 16;
+    static constexpr std::size_t granule = 8;
+    static constexpr std::size_t wideAlignment = 16;
     static constexpr std::size_t largest = 512;  // larger blocks go to operator new
     static constexpr std::size_t chunkBytes = 16 * 1024;
 
@@ -33,6 +39,9 @@ struct ObjectPool {
 
     /// Starts a new chunk; the rest of the old one is left unused.
     void newChunk();
+    /// Moves the cut to the next 16 bytes, putting the 8 bytes passed over on the list of their
+    /// size, where the next block of 8 bytes takes them.
+    void alignCut();
     /// The bytes of the chunks that no object holds and a new one may take.
     std::size_t idleBytes() const { return freeBytes + static_cast<std::size_t>(end - next); }
 };
@@ -67,6 +76,10 @@ inline void* poolAllocate(std::size_t size) {
         pool.freed[granules] = block->next;
         pool.freeBytes -= bytes;
         return block;
+    }
+    if (bytes % ObjectPool::wideAlignment == 0 &&
+        reinterpret_cast<std::uintptr_t>(pool.next) % ObjectPool::wideAlignment != 0) {
+        pool.alignCut();
     }
     if (static_cast<std::size_t>(pool.end - pool.next) < bytes) pool.newChunk();
     void* const block = pool.next;
