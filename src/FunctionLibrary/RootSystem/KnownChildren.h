@@ -21,12 +21,13 @@ public:
         Found found{};
     };
 
-    explicit KnownChildren(OstrelBase& owner) : owner_(&owner) {}
+    /// The owner's children list is made here if it has none, where the first refresh would make
+    /// it: a total is made when it is first asked, just before it first sums.
+    explicit KnownChildren(OstrelBase& owner) : list_(&owner.getChildren()) {}
 
     /// Lets the list's object generator catch up to t, as a walk of the children alive at t
     /// would, and enters the children it has not seen yet.
     void refresh(Time t) {
-        if (!list_) list_ = &owner_->getChildren();
         Database& list = *list_;
         list.catchUp(t);
         if (list.size() == entries_.size()) return;
@@ -60,8 +61,7 @@ private:
         entries_ = std::move(merged);
     }
 
-    OstrelBase* owner_;
-    Database* list_ = nullptr;  // the owner's children, once asked for; they live as long
+    Database* list_;  // the owner's children, which live as long as the owner
     std::vector<Entry> entries_;
 };
 

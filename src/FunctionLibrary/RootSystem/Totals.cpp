@@ -7,6 +7,7 @@
 // total, so the total then adds rates instead of values.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -45,7 +46,7 @@ OstrelBase& rootAt(const OstrelDynamic& owner, unsigned level) {
 /// Where a total sits and what it adds.
 struct TotalPlace {
     explicit TotalPlace(OstrelDynamic& owner)
-        : TotalPlace(owner, owner.getParent()->getChildren().existing(rootTypeName) ? 1 : 2) {}
+        : TotalPlace(owner, owner.getParent()->getChildren().existing(rootTypeName) ? 1u : 2u) {}
 
     /// The child of that name of `holder`; at level 2 through its child named by the label.
     OstrelBase& get(OstrelBase& holder, Name name) const {
@@ -64,14 +65,14 @@ struct TotalPlace {
         return rates ? object.rateAt(t) : object.valueAt(t);
     }
 
-    // The references first, so that the two small fields share a word.
+    // A root has eight totals: the small fields share the word after the reference.
     OstrelBase& root;
     const Name label;
-    const unsigned level;
+    const std::uint8_t level;  // 1 or 2
     const bool rates;
 
 private:
-    TotalPlace(OstrelDynamic& owner, unsigned depth)
+    TotalPlace(OstrelDynamic& owner, std::uint8_t depth)
         : root(rootAt(owner, depth)),
           label(owner.getParent()->name()),
           level(depth),
