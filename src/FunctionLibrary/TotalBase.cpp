@@ -39,19 +39,38 @@ OstrelBase& tipOf(const OstrelDynamic& owner, bool labelled) {
 
 template <bool labelled>
 ChainedSegment<labelled>::ChainedSegment(OstrelDynamic* owner)
-    : DerivativeBase(owner), tip_(tipOf(*owner, labelled)) {}
+    : DerivativeBase(owner), link_(reinterpret_cast<std::uintptr_t>(&tipOf(*owner, labelled))) {
+    static_assert(alignof(OstrelBase) > nextNodeBit);
+}
+
+template <bool labelled>
+OstrelBase& ChainedSegment<labelled>::tipAgain() const {
+    // Without a time, so that no generator runs: the lookups of tipOf() found these objects,
+    // which stay where they are as long as the root does.
+    OstrelBase* const root = ancestor(*owner_, labelled ? 4 : 3, labelled);
+    OstrelBase* place = root->getChildren().existing(growthpoint);
+    if (place && labelled) place = place->getChildren().existing(owner_->getParent()->name());
+    OstrelBase* const tip = place ? place->getChildren().existing(owner_->name()) : nullptr;
+    if (!tip) {
+        msg::error(std::string(className(labelled)) + ": " + owner_->getPath() +
+                   " finds no object of its name at its root's tip");
+    }
+    return *tip;
+}
 
 template <bool labelled>
 OstrelBase* ChainedSegment<labelled>::getNext(Time t) {
-    if (!next_) {
+    if (!(link_ & nextNodeBit)) {
         // Nodes are only ever added after the newest, so the node that follows ours, once
         // there, is ours to keep.
         const OstrelBase& own = node();
         OstrelBase* const following = own.getParent()->getChildren().getNext(own.name(), t);
-        if (!following) return &tip_;
-        next_ = &segmentObject(*following, *owner_, labelled);
+        if (!following) return &linked();
+        link_ = reinterpret_cast<std::uintptr_t>(&segmentObject(*following, *owner_, labelled)) |
+                nextNodeBit;
     }
-    return t >= next_->getStartTime() ? next_ : &tip_;
+    OstrelBase& next = linked();
+    return t >= next.getStartTime() ? &next : &tipAgain();
 }
 
 template <bool labelled>

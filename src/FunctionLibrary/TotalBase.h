@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/BaseClasses.h"
@@ -29,16 +30,22 @@ public:
     std::string getName() const override;
 
 protected:
-    /// The tip's object of the owner's name: the end of the chain.
-    OstrelBase& tipObject() const { return tip_; }
     /// The owner's node: its parent, or in the labelled form its grandparent. Not kept, as
     /// every node has several of these functions.
     OstrelBase& node() const { return *owner_->getParent(labelled ? 2 : 1); }
 
 private:
-    OstrelBase& tip_;
-    /// The next node's object; null until that node exists, then fixed.
-    OstrelBase* next_ = nullptr;
+    /// The tip's object of the owner's name, the end of the chain, found again as the
+    /// constructor found it; for a request at a time before the next node's start.
+    OstrelBase& tipAgain() const;
+    OstrelBase& linked() const { return *reinterpret_cast<OstrelBase*>(link_ & ~nextNodeBit); }
+
+    /// The object that carries the chain on: the tip's until the next node exists, from then on
+    /// the next node's, for good, with the low bit set. One word instead of two, as every node
+    /// has several of these functions; a request at a time before the next node's start, which
+    /// gets the tip's, is rare.
+    static constexpr std::uintptr_t nextNodeBit = 1;
+    std::uintptr_t link_;
 };
 
 using TotalBase = ChainedSegment<false>;
