@@ -30,6 +30,10 @@ void append(Database::Positions& out, const PositionIndex::Entry& entry) {
 void append(Database::PositionList& out, const PositionIndex::Entry& entry) {
     out.push_back(entry);
 }
+// A list of all nodes is taken every day and is as long as the index: made at its length, it
+// never holds its entries twice while it grows.
+void reserve(Database::Positions&, std::size_t) {}
+void reserve(Database::PositionList& out, std::size_t entries) { out.reserve(entries); }
 void sortFound(Database::Positions&) {}
 void sortFound(Database::PositionList& out) {
     std::stable_sort(out.begin(), out.end(),
@@ -67,7 +71,9 @@ template <class Out>
 void allPositions(Time t, Out& out) {
     Database::updateAll(t);
     out.clear();
-    for (const auto& entry : framework().positions.ordered()) {
+    const auto& positions = framework().positions.ordered();
+    reserve(out, positions.size());
+    for (const auto& entry : positions) {
         if (entry.second->evaluateTime(t)) append(out, entry);
     }
 }
