@@ -53,8 +53,7 @@ class RootLength2Base final : public DerivativeBase {
 public:
     explicit RootLength2Base(OstrelDynamic* owner)
         : DerivativeBase(owner),
-          rootLength_(rootLengthOf(*owner)),
-          distance_(readUnestimated(rootLength_, owner->getParent()->getStartTime(),
+          distance_(readUnestimated(rootLengthOf(*owner), owner->getParent()->getStartTime(),
                                     "RootLength2Base: the length to base seems to be based on "
                                     "estimated data, but nodes should not be created based on "
                                     "estimated data?")) {}
@@ -63,8 +62,7 @@ public:
     std::string getName() const override { return "rootLength2Base"; }
 
 private:
-    OstrelBase& rootLength_;  // cm
-    const double distance_;   // cm
+    const double distance_;  // cm
 };
 
 /// The segment's length (cm): it grows with the tip until the next node exists, and is the root

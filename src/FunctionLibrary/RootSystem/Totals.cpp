@@ -64,19 +64,24 @@ struct TotalPlace {
     double contribution(OstrelBase& object, Time t) const {
         return rates ? object.rateAt(t) : object.valueAt(t);
     }
+    /// The root, `level` above the total; not kept, as its totals find what they need of it
+    /// when they are made.
+    OstrelBase& root(const OstrelDynamic& owner) const { return *owner.getParent(level); }
 
-    // A root has eight totals: the small fields share the word after the reference.
-    OstrelBase& root;
+    // A root has eight totals: one word.
     const Name label;
     const std::uint8_t level;  // 1 or 2
     const bool rates;
 
 private:
     TotalPlace(OstrelDynamic& owner, std::uint8_t depth)
-        : root(rootAt(owner, depth)),
-          label(owner.getParent()->name()),
-          level(depth),
-          rates(isVariable(owner)) {}
+        : label(labelOf(owner, depth)), level(depth), rates(isVariable(owner)) {}
+
+    /// The owner's parent's name, once it is known that the root is there.
+    static Name labelOf(OstrelDynamic& owner, std::uint8_t depth) {
+        rootAt(owner, depth);
+        return owner.getParent()->name();
+    }
 };
 
 /// rootX gives rootSegmentX.
@@ -119,8 +124,9 @@ public:
         : DerivativeBase(owner),
           place_(*owner),
           segment_(segmentName(owner->name(), *owner, "RootTotal")),
-          nodes_(place_.root.getChildren().get(dataPoints, anyTime)),
-          tip_(place_.get(place_.root.getChildren().get(growthpoint, anyTime), segment_)) {}
+          nodes_(place_.root(*owner_).getChildren().get(dataPoints, anyTime)),
+          tip_(place_.get(place_.root(*owner_).getChildren().get(growthpoint, anyTime), segment_)) {
+    }
 
     void calculate(Time t, double& total) override {
         total = 0;
@@ -156,7 +162,7 @@ public:
           place_(*owner),
           segment_(withSegment(owner->getName(), *owner, "RootTotal2")),
           first_(firstObject()),
-          tip_(place_.get(place_.root.getChildren().get(growthpoint, anyTime), segment_)) {
+          tip_(place_.get(place_.root(*owner_).getChildren().get(growthpoint, anyTime), segment_)) {
         owner->checkUnit(tip_.unit());
     }
 
@@ -172,7 +178,7 @@ public:
 
 private:
     OstrelBase& firstObject() {
-        Database& nodes = place_.root.getChildren().get(dataPoints, anyTime).getChildren();
+        Database& nodes = place_.root(*owner_).getChildren().get(dataPoints, anyTime).getChildren();
         OstrelBase* const node = nodes.getFirst(owner_->getStartTime());
         if (!node) {
             msg::error("RootTotal2: " + owner_->getPath() +
@@ -196,7 +202,7 @@ public:
         : DerivativeBase(owner),
           place_(*owner),
           own_(ownTotal()),
-          groups_(place_.root.getChildren().get(branches, anyTime)) {
+          groups_(place_.root(*owner_).getChildren().get(branches, anyTime)) {
         if (own_ && !includesOwnClass()) own_ = nullptr;
     }
 
@@ -251,7 +257,7 @@ private:
                                       [this](const std::string&) { return ownTotalName(); });
         OstrelBase* own = owner_->getParent()->getChildren().existing(name);
         if (own) return own;
-        OstrelBase& tip = place_.root.getChildren().get(growthpoint, anyTime);
+        OstrelBase& tip = place_.root(*owner_).getChildren().get(growthpoint, anyTime);
         OstrelBase* holder = &tip;
         if (place_.level == 2) holder = &holder->getChildren().get(place_.label, anyTime);
         own = holder->getChildren().existing(name);
@@ -270,7 +276,7 @@ private:
         if (!included) return true;
         std::string list;
         included->get(list);
-        const std::string type = rootType(place_.root);
+        const std::string type = rootType(place_.root(*owner_));
         if (list.empty()) return false;
         const std::vector<std::string> classes = splitWords(list, ',');
         return std::find(classes.begin(), classes.end(), type) != classes.end();
