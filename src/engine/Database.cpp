@@ -337,7 +337,7 @@ void Database::erase(OstrelBase* object) {
     }
 }
 
-void Database::insertCopy(Time t, const Database& source) {
+void Database::insertCopy(Time t, Database& source) {
     if (source.generator_) setFunctionPointer(source.generator_->getName());
     // The originals are copied from a list of their own, as copying reads the model. Most
     // templates have a few children: that list then lives on the stack.
@@ -352,8 +352,8 @@ void Database::insertCopy(Time t, const Database& source) {
         many.assign(source.children_.begin(), source.children_.end());
         originals = many.data();
     }
-    // The copies come one by one: room for all of them at once.
-    children_.reserve(children_.size() + count);
+    // The copies come one by one: room for all of them at once, and the names shared.
+    children_.reserveForCopiesOf(source.children_);
     for (std::size_t i = 0; i < count; ++i) originals[i]->createAcopy(owner_, t);
 }
 

@@ -86,8 +86,9 @@ public:
     void store(OstrelBase* object);
     /// Called by each object while it is destroyed; the object is not deleted.
     void erase(OstrelBase* object);
-    /// Copies every child of `source`, and its generator, into this list at time t.
-    void insertCopy(Time t, const Database& source);
+    /// Copies every child of `source`, and its generator, into this list at time t. The two
+    /// lists come to share the children's names.
+    void insertCopy(Time t, Database& source);
     /// Makes room for n children in all, for a caller that knows how many will come.
     void reserve(std::size_t n) { children_.reserve(n); }
 
