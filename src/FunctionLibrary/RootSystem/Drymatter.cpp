@@ -52,7 +52,6 @@ public:
         rootType(rootOf(*owner, RootPlace::nodeChild));
         const Name name = owner->name();
         if (name == dryWeightName && optionalSibling(*owner, steelName)) {
-            sum_ = true;
             volume_ = &sibling(*owner, steelName);
             density_ = optionalSibling(*owner, cortexName);
         } else if (name == dryWeightName) {
@@ -75,12 +74,12 @@ public:
     void calculate(Time t, double& out) override {
         if (!density_) {
             msg::error("RootDryWeight: " + owner_->getPath() +
-                       (sum_ ? " has no sibling rootSegmentDryWeightCortex to add"
-                             : " finds no specific weight beside it and no density parameter"));
+                       (sums() ? " has no sibling rootSegmentDryWeightCortex to add"
+                               : " finds no specific weight beside it and no density parameter"));
         }
         const double volume = volume_->valueAt(t);
         const double density = density_->valueAt(t);
-        out = sum_ ? volume + density : volume * density;
+        out = sums() ? volume + density : volume * density;
     }
     bool postIntegrationCorrection(History<StateRate>&) override {
         msg::error(
@@ -92,7 +91,11 @@ public:
 private:
     OstrelBase* density_ = nullptr;  // g/cm3; in the sum mode the cortex's dry weight (g)
     OstrelBase* volume_ = nullptr;   // cm3; in the sum mode the stele's dry weight (g)
-    bool sum_ = false;
+
+    /// The sum mode adds the stele's dry weight to the cortex's; it is told by the object read as
+    /// the volume, which is the stele's dry weight only there. (No flag: it would take a word of
+    /// every node's dry weight.)
+    bool sums() const { return volume_->name() == steelName; }
 };
 
 /// The root class's tissue density, which must be a constant number.
