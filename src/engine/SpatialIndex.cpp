@@ -30,8 +30,8 @@ void append(Database::Positions& out, const PositionIndex::Entry& entry) {
 void append(Database::PositionList& out, const PositionIndex::Entry& entry) {
     out.push_back(entry);
 }
-// A list of all nodes is taken every day and is as long as the index: made at its length, it
-// never holds its entries twice while it grows.
+// Lists of all nodes, or of a slice of them, are taken every day and hold most of the index:
+// made at their length, they never hold their entries twice while they grow.
 void reserve(Database::Positions&, std::size_t) {}
 void reserve(Database::PositionList& out, std::size_t entries) { out.reserve(entries); }
 void sortFound(Database::Positions&) {}
@@ -60,6 +60,8 @@ void collectBox(Time t, const Coordinate& low, const Coordinate& high, Out& out)
     const auto begin = std::lower_bound(
         positions.begin(), positions.end(), low,
         [](const PositionIndex::Entry& e, const Coordinate& c) { return e.first < c; });
+    // A slice keeps most of the entries between its bounds: room for all of them at once.
+    if (begin < end) reserve(out, static_cast<std::size_t>(end - begin));
     for (auto entry = begin; entry < end; ++entry) {
         const Coordinate& p = entry->first;
         if (p.x < low.x || p.x > high.x || p.z < low.z || p.z > high.z) continue;
