@@ -3,12 +3,14 @@
 // next soil step.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <valarray>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 #include "FunctionLibrary/SoilModule/Zududer/SoluteRoutines.h"
 #include "math/BiCGSTAB.h"
+#include "tools/Messages.h"
 
 namespace ostrel::zududer {
 
@@ -27,6 +29,25 @@ void coefficients(const Grid& g, const std::vector<double>& h, const std::vector
     s.pecrmx = c.peCrMax;
 }
 
+/// Where each row of the solute's matrix starts, checked to hold the columns of the water's
+/// row pattern in its order: both are every pair of a tetrahedron's corners and the diagonal.
+void matchRows(const RowPattern& p, Solute& s) {
+    const std::size_t n = s.A.size();
+    if (p.rows != n) msg::error("Zududer: programming error: the solute's rows are not the grid's");
+    s.rowStarts.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t start = s.A.slot(i, p.iad[p.at(i, 0)]);
+        bool same = s.A.row(i).size() == p.iadn[i];
+        for (std::size_t k = 0; same && k < p.iadn[i]; ++k)
+            same = s.A.slot(i, p.iad[p.at(i, k)]) == start + k;
+        if (!same) {
+            msg::error("Zududer: programming error: row " + std::to_string(i) +
+                       " of the solute's matrix differs from the water's pattern");
+        }
+        s.rowStarts[i] = static_cast<std::uint32_t>(start);
+    }
+}
+
 }  // namespace
 
 void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
@@ -39,15 +60,7 @@ void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
         for (auto p : nodes)
             for (auto q : nodes) s.A.insert(p, q, 0);
     for (std::size_t i = 0; i < n; ++i) s.A.insert(i, i, 0);
-    s.slots.resize(16 * m.numTetra());
-    for (std::size_t t = 0; t < m.numTetra(); ++t)
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b)
-                s.slots[16 * t + 4 * static_cast<std::size_t>(a) + static_cast<std::size_t>(b)] =
-                    static_cast<std::uint32_t>(s.A.slot(m.tetraNodes[t][a], m.tetraNodes[t][b]));
-    s.diagonalSlots.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        s.diagonalSlots[i] = static_cast<std::uint32_t>(s.A.slot(i, i));
+    matchRows(water.pattern, s);
     // The start-up coefficients: head at the end, water content at the start of the state.
     coefficients(g, water.w.hNew, water.w.con, water.w.thOld, water.w.thSat, s, dt);
 }
@@ -111,23 +124,27 @@ void assembleStep(const Grid& g, const Water& water, const Boundary& b, const Si
     }
 }
 
-/// The coupling's system: a general sparse matrix with precomputed slots.
+/// The coupling's system: a general sparse matrix, its entries found through the water's
+/// row pattern.
 struct SlotMatrix {
     Solute& s;
+    const soil::SoilGrid& grid;
+    const RowPattern& p;
     void zero() { s.A.zeroValues(); }
     void add(std::size_t t, std::size_t a, std::size_t b, double v) {
-        s.A.addToSlot(s.slots[16 * t + 4 * a + b], v);
+        s.A.addToSlot(s.rowStarts[grid.tetraNodes[t][a]] + p.placeOf(t, a, b), v);
     }
-    void diagonal(std::size_t i, double v) { s.A.addToSlot(s.diagonalSlots[i], v); }
+    void diagonal(std::size_t i, double v) { s.A.addToSlot(s.rowStarts[i] + p.iadd[i], v); }
 };
 
 /// The layer's own banded rows of the water pattern.
 struct BandedMatrix {
+    const soil::SoilGrid& grid;
     const RowPattern& p;
     std::vector<double>& a;
     void zero() { a.assign(p.rows * RowPattern::rowCapacity, 0.0); }
     void add(std::size_t t, std::size_t i, std::size_t j, double v) {
-        a[p.slot[16 * t + 4 * i + j]] += v;
+        a[p.slot(grid, t, i, j)] += v;
     }
     void diagonal(std::size_t i, double v) { a[p.at(i, p.iadd[i])] += v; }
 };
@@ -138,7 +155,7 @@ void solute_transport(const Grid& g, const Water& water, const Boundary& b, cons
                       Solute& s, double dt) {
     const std::size_t n = g.mesh.numNodes;
     std::vector<double> rhs;
-    SlotMatrix A{s};
+    SlotMatrix A{s, g.mesh, water.pattern};
     assembleStep(g, water, b, k, s, dt, A, rhs);
     std::valarray<double> x(s.conc.data(), n), bv(rhs.data(), n);
     if (n > 0) BiCGSTAB::solve(s.A, bv, x, 1e-6, n, Solvertype::Unpreconditioned);
@@ -154,7 +171,7 @@ void solute(int mode, const Grid& g, const Water& water, const Boundary& b, cons
         return;
     }
     std::vector<double> rhs, a, a1;
-    BandedMatrix A{water.pattern, a};
+    BandedMatrix A{g.mesh, water.pattern, a};
     assembleStep(g, water, b, k, s, dt, A, rhs);
     Orthomin solver;
     solver.north = 4;

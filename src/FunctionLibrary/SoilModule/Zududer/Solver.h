@@ -20,13 +20,26 @@ namespace ostrel::zududer {
 struct RowPattern {
     static constexpr std::size_t rowCapacity = 20;
     std::size_t rows = 0;
-    std::vector<std::uint32_t> iad;   // rowCapacity per row
-    std::vector<std::uint8_t> iadn;   // entries per row
-    std::vector<std::uint8_t> iadd;   // position of the diagonal
-    std::vector<std::uint32_t> slot;  // 16 per tetrahedron: value index of (corner a, corner b)
+    std::vector<std::uint32_t> iad;  // rowCapacity per row
+    std::vector<std::uint8_t> iadn;  // entries per row
+    std::vector<std::uint8_t> iadd;  // position of the diagonal
+    /// 16 per tetrahedron: where corner b stands in the row of corner a. A byte each, not the
+    /// value index itself: the solute's compressed rows have the same columns in the same order,
+    /// so one list serves both matrices, at a quarter of the room.
+    std::vector<std::uint8_t> place;
 
     std::size_t at(std::size_t row, std::size_t k) const { return row * rowCapacity + k; }
+    /// Where corner b of tetrahedron t stands in the row of its corner a.
+    std::size_t placeOf(std::size_t t, std::size_t a, std::size_t b) const {
+        return place[16 * t + 4 * a + b];
+    }
+    /// The value index of (corner a, corner b) of tetrahedron t of `grid`.
+    std::size_t slot(const soil::SoilGrid& grid, std::size_t t, std::size_t a,
+                     std::size_t b) const {
+        return at(grid.tetraNodes[t][a], placeOf(t, a, b));
+    }
 };
+static_assert(RowPattern::rowCapacity <= 256, "a row's places are kept in a byte");
 
 /// Enters column j into row i when missing and returns its position; a row that would need more
 /// than rowCapacity entries is a run-ending error.
