@@ -1,5 +1,6 @@
 #include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
@@ -150,6 +151,19 @@ OstrelTable<double>* Zududer::timeTable(OstrelBase& parent, const char* name, co
     return table;
 }
 
+namespace {
+
+/// Makes room for `more` entries by half of what the list holds, where a vector would double:
+/// the lists of the root nodes last the run and grow with it, and their spare room would be
+/// half of them. Kept vectors, not deques: every soil step walks them.
+template <class T>
+void growByHalf(std::vector<T>& list, std::size_t more) {
+    const std::size_t needed = list.size() + more;
+    if (needed > list.capacity()) list.reserve(std::max(needed, list.size() + list.size() / 2));
+}
+
+}  // namespace
+
 void Zududer::registerNode(OstrelBase& node, Time t) {
     RootNode r{};
     Database& children = node.getChildren();
@@ -181,8 +195,11 @@ void Zududer::registerNode(OstrelBase& node, Time t) {
     r.firstMatch = static_cast<std::uint32_t>(matchIndexes_.size());
     r.matchCount = static_cast<std::uint32_t>(indexes.size());
     // Soil node numbers fit in 32 bits: a grid of more nodes would not fit in memory.
+    growByHalf(matchIndexes_, indexes.size());
+    growByHalf(matchWeights_, weights.size());
     for (const long n : indexes) matchIndexes_.push_back(static_cast<std::int32_t>(n));
     matchWeights_.insert(matchWeights_.end(), weights.begin(), weights.end());
+    growByHalf(nodes_, 1);
     nodes_.push_back(r);
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -174,12 +173,12 @@ private:
     std::unique_ptr<zududer::Sink> sink_;
     SparseSymmetricMatrix SSM_;
     std::vector<OstrelBase*> queue_;
-    // A deque: a vector grown by doubling would hold room for as many nodes again.
-    std::deque<RootNode> nodes_;
+    // Grown by half, not doubled (see growByHalf), as are the matches below.
+    std::vector<RootNode> nodes_;
     // The matches of all nodes, one after another: a pair of vectors for each would cost more
-    // than the few entries it holds. Deques, for the same reason as the nodes'.
-    std::deque<std::int32_t> matchIndexes_;
-    std::deque<double> matchWeights_;
+    // than the few entries it holds.
+    std::vector<std::int32_t> matchIndexes_;
+    std::vector<double> matchWeights_;
     std::size_t seeded_ = 0;  // nodes whose tables the soil has given their first entries
     std::string nutrient_;
     OstrelTable<double>* d90_ = nullptr;
