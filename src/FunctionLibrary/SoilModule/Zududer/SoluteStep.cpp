@@ -142,7 +142,7 @@ struct BandedMatrix {
     const soil::SoilGrid& grid;
     const RowPattern& p;
     std::vector<double>& a;
-    void zero() { a.assign(p.rows * RowPattern::rowCapacity, 0.0); }
+    void zero() { a.assign(p.values(), 0.0); }
     void add(std::size_t t, std::size_t i, std::size_t j, double v) {
         a[p.slot(grid, t, i, j)] += v;
     }

@@ -117,7 +117,7 @@ TEST(ZududerSymmetricMatrix, CompressedRowSolveFindsAKnownSolution) {
     RowPattern p;
     iadmake(grid, p);
     // A diagonally dominant matrix on the grid's pattern, not symmetric.
-    std::vector<double> a(p.rows * RowPattern::rowCapacity, 0);
+    std::vector<double> a(p.values(), 0);
     for (std::size_t i = 0; i < p.rows; ++i)
         for (std::size_t k = 0; k < p.iadn[i]; ++k) {
             const std::size_t j = p.iad[p.at(i, k)];
@@ -158,7 +158,8 @@ TEST(ZududerSolver, ACornerPairsPlaceIsItsEntryInBothMatrices) {
                 for (std::size_t b = 0; b < 4; ++b) {
                     const std::size_t i = grid.tetraNodes[t][a], j = grid.tetraNodes[t][b];
                     const std::size_t slot = p.slot(grid, t, a, b);
-                    ASSERT_EQ(slot / RowPattern::rowCapacity, i) << code << ' ' << t;
+                    ASSERT_GE(slot, p.rowStart[i]) << code << ' ' << t;
+                    ASSERT_LT(slot, p.rowStart[i + 1]) << code << ' ' << t;
                     ASSERT_EQ(p.iad[slot], j) << code << ' ' << t;
                     ASSERT_EQ(s.rowStarts[i] + p.placeOf(t, a, b), s.A.slot(i, j))
                         << code << ' ' << t;
