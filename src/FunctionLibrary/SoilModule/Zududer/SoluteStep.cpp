@@ -128,24 +128,22 @@ void assembleStep(const Grid& g, const Water& water, const Boundary& b, const Si
 /// row pattern.
 struct SlotMatrix {
     Solute& s;
-    const soil::SoilGrid& grid;
     const RowPattern& p;
+    CornerSlots slot;
     void zero() { s.A.zeroValues(); }
     void add(std::size_t t, std::size_t a, std::size_t b, double v) {
-        s.A.addToSlot(s.rowStarts[grid.tetraNodes[t][a]] + p.placeOf(t, a, b), v);
+        s.A.addToSlot(slot(t, a, b), v);
     }
     void diagonal(std::size_t i, double v) { s.A.addToSlot(s.rowStarts[i] + p.iadd[i], v); }
 };
 
 /// The layer's own banded rows of the water pattern.
 struct BandedMatrix {
-    const soil::SoilGrid& grid;
     const RowPattern& p;
     std::vector<double>& a;
+    CornerSlots slot;
     void zero() { a.assign(p.values(), 0.0); }
-    void add(std::size_t t, std::size_t i, std::size_t j, double v) {
-        a[p.slot(grid, t, i, j)] += v;
-    }
+    void add(std::size_t t, std::size_t i, std::size_t j, double v) { a[slot(t, i, j)] += v; }
     void diagonal(std::size_t i, double v) { a[p.at(i, p.iadd[i])] += v; }
 };
 
@@ -155,7 +153,7 @@ void solute_transport(const Grid& g, const Water& water, const Boundary& b, cons
                       Solute& s, double dt) {
     const std::size_t n = g.mesh.numNodes;
     std::vector<double> rhs;
-    SlotMatrix A{s, g.mesh, water.pattern};
+    SlotMatrix A{s, water.pattern, CornerSlots(g.mesh, water.pattern, s.rowStarts.data())};
     assembleStep(g, water, b, k, s, dt, A, rhs);
     std::valarray<double> x(s.conc.data(), n), bv(rhs.data(), n);
     if (n > 0) BiCGSTAB::solve(s.A, bv, x, 1e-6, n, Solvertype::Unpreconditioned);
@@ -171,7 +169,8 @@ void solute(int mode, const Grid& g, const Water& water, const Boundary& b, cons
         return;
     }
     std::vector<double> rhs, a, a1;
-    BandedMatrix A{g.mesh, water.pattern, a};
+    BandedMatrix A{water.pattern, a,
+                   CornerSlots(g.mesh, water.pattern, water.pattern.rowStart.data())};
     assembleStep(g, water, b, k, s, dt, A, rhs);
     Orthomin solver;
     solver.north = 4;

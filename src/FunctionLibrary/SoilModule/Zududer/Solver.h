@@ -45,6 +45,29 @@ struct RowPattern {
 };
 static_assert(RowPattern::rowCapacity <= 256, "a row's places are kept in a byte");
 
+/// The value index of each corner pair of the tetrahedron being assembled, in a matrix on the
+/// pattern whose rows start at `rowStarts`: an assembly visits the tetrahedra in turn, so the
+/// rows of a tetrahedron's corners are looked up once for all its pairs.
+class CornerSlots {
+public:
+    CornerSlots(const soil::SoilGrid& grid, const RowPattern& p, const std::uint32_t* rowStarts)
+        : grid_(grid), p_(p), rowStarts_(rowStarts) {}
+    std::size_t operator()(std::size_t t, std::size_t a, std::size_t b) {
+        if (t != t_) {
+            t_ = t;
+            for (std::size_t m = 0; m < 4; ++m) start_[m] = rowStarts_[grid_.tetraNodes[t][m]];
+        }
+        return start_[a] + p_.placeOf(t, a, b);
+    }
+
+private:
+    const soil::SoilGrid& grid_;
+    const RowPattern& p_;
+    const std::uint32_t* rowStarts_;
+    std::size_t t_ = static_cast<std::size_t>(-1);
+    std::array<std::size_t, 4> start_{};
+};
+
 /// Enters column j into row i of a pattern being built, when missing, and returns its position; a
 /// row that would need more than rowCapacity entries is a run-ending error.
 std::size_t insert(RowPattern& p, std::size_t i, std::size_t j);
