@@ -32,12 +32,9 @@ void GarbageCollection::collectGarbage(OstrelBase& object, Time c) {
     if (isTemplate(object.name())) return;
     // Made anew at each collection: kept between them, the list's room (a visit for every
     // object that keeps history) would add to the peak that the collection is there to lower.
-    // Sized by the last one's count, so that it does not hold two copies while it doubles.
     std::vector<Visit> visits;
-    visits.reserve(lastVisits_ + lastVisits_ / 8);
     Walk walk{c, {}, visits};
     earliestRead(object, walk);
-    lastVisits_ = visits.size();
     cut(visits, walk.from, walk.readBacks);
 }
 

@@ -63,7 +63,6 @@ private:
     bool isTemplate(Name name);
 
     std::vector<std::uint8_t> templateNames_;  // by name number: 0 not known yet, 1 no, 2 yes
-    std::size_t lastVisits_ = 0;               // of the last collection
     Time lackTime_ = 0;                        // day
 };
 
