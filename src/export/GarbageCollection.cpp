@@ -30,12 +30,10 @@ void GarbageCollection::run(Time t) {
 
 void GarbageCollection::collectGarbage(OstrelBase& object, Time c) {
     if (isTemplate(object.name())) return;
-    // Made anew at each collection: kept between them, the list's room (a visit for every
-    // object that keeps history) would add to the peak that the collection is there to lower.
-    std::vector<Visit> visits;
-    Walk walk{c, {}, visits};
+    visits_.clear();
+    Walk walk{c, {}, visits_};
     earliestRead(object, walk);
-    cut(visits, walk.from, walk.readBacks);
+    cut(visits_, walk.from, walk.readBacks);
 }
 
 bool GarbageCollection::isTemplate(Name name) {

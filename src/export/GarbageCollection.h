@@ -63,6 +63,7 @@ private:
     bool isTemplate(Name name);
 
     std::vector<std::uint8_t> templateNames_;  // by name number: 0 not known yet, 1 no, 2 yes
+    std::vector<Visit> visits_;                // kept for its room
     Time lackTime_ = 0;                        // day
 };
 
