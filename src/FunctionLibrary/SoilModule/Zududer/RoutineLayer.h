@@ -98,10 +98,8 @@ struct Solute {
     soil::SoluteSoil soil;
     soil::TransportSettings settings;
     soil::TransportCoefficients coeffs;
-    /// The transport system, with the water's row pattern; the entry of row i found at place k
-    /// of that pattern is entry rowStarts[i] + k of A's values.
+    /// The transport system, laid out as the water's closed-up rows (see RowPattern::slot).
     SparseMatrix A;
-    std::vector<std::uint32_t> rowStarts;
     double cumch0 = 0, cumch1 = 0, cumchr = 0;
     double peclet = 0, courant = 0, pecrmx = 0;
 };

@@ -29,22 +29,20 @@ void coefficients(const Grid& g, const std::vector<double>& h, const std::vector
     s.pecrmx = c.peCrMax;
 }
 
-/// Where each row of the solute's matrix starts, checked to hold the columns of the water's
-/// row pattern in its order: both are every pair of a tetrahedron's corners and the diagonal.
-void matchRows(const RowPattern& p, Solute& s) {
-    const std::size_t n = s.A.size();
+/// Checks that the solute's matrix lies in memory as the water's closed-up rows do: the same
+/// columns in the same order, row after row (both are every pair of a tetrahedron's corners and
+/// the diagonal), so that the water's slots address it too.
+void matchRows(const RowPattern& p, const SparseMatrix& A) {
+    const std::size_t n = A.size();
     if (p.rows != n) msg::error("Zududer: programming error: the solute's rows are not the grid's");
-    s.rowStarts.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t start = s.A.slot(i, p.iad[p.at(i, 0)]);
-        bool same = s.A.row(i).size() == p.iadn[i];
+        bool same = A.row(i).size() == p.iadn[i];
         for (std::size_t k = 0; same && k < p.iadn[i]; ++k)
-            same = s.A.slot(i, p.iad[p.at(i, k)]) == start + k;
+            same = A.slot(i, p.iad[p.at(i, k)]) == p.at(i, k);
         if (!same) {
             msg::error("Zududer: programming error: row " + std::to_string(i) +
                        " of the solute's matrix differs from the water's pattern");
         }
-        s.rowStarts[i] = static_cast<std::uint32_t>(start);
     }
 }
 
@@ -60,7 +58,7 @@ void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
         for (auto p : nodes)
             for (auto q : nodes) s.A.insert(p, q, 0);
     for (std::size_t i = 0; i < n; ++i) s.A.insert(i, i, 0);
-    matchRows(water.pattern, s);
+    matchRows(water.pattern, s.A);
     // The start-up coefficients: head at the end, water content at the start of the state.
     coefficients(g, water.w.hNew, water.w.con, water.w.thOld, water.w.thSat, s, dt);
 }
@@ -125,25 +123,23 @@ void assembleStep(const Grid& g, const Water& water, const Boundary& b, const Si
 }
 
 /// The coupling's system: a general sparse matrix, its entries found through the water's
-/// row pattern.
+/// slots.
 struct SlotMatrix {
     Solute& s;
     const RowPattern& p;
-    CornerSlots slot;
     void zero() { s.A.zeroValues(); }
     void add(std::size_t t, std::size_t a, std::size_t b, double v) {
-        s.A.addToSlot(slot(t, a, b), v);
+        s.A.addToSlot(p.slotOf(t, a, b), v);
     }
-    void diagonal(std::size_t i, double v) { s.A.addToSlot(s.rowStarts[i] + p.iadd[i], v); }
+    void diagonal(std::size_t i, double v) { s.A.addToSlot(p.at(i, p.iadd[i]), v); }
 };
 
 /// The layer's own banded rows of the water pattern.
 struct BandedMatrix {
     const RowPattern& p;
     std::vector<double>& a;
-    CornerSlots slot;
     void zero() { a.assign(p.values(), 0.0); }
-    void add(std::size_t t, std::size_t i, std::size_t j, double v) { a[slot(t, i, j)] += v; }
+    void add(std::size_t t, std::size_t i, std::size_t j, double v) { a[p.slotOf(t, i, j)] += v; }
     void diagonal(std::size_t i, double v) { a[p.at(i, p.iadd[i])] += v; }
 };
 
@@ -153,7 +149,7 @@ void solute_transport(const Grid& g, const Water& water, const Boundary& b, cons
                       Solute& s, double dt) {
     const std::size_t n = g.mesh.numNodes;
     std::vector<double> rhs;
-    SlotMatrix A{s, water.pattern, CornerSlots(g.mesh, water.pattern, s.rowStarts.data())};
+    SlotMatrix A{s, water.pattern};
     assembleStep(g, water, b, k, s, dt, A, rhs);
     std::valarray<double> x(s.conc.data(), n), bv(rhs.data(), n);
     if (n > 0) BiCGSTAB::solve(s.A, bv, x, 1e-6, n, Solvertype::Unpreconditioned);
@@ -169,8 +165,7 @@ void solute(int mode, const Grid& g, const Water& water, const Boundary& b, cons
         return;
     }
     std::vector<double> rhs, a, a1;
-    BandedMatrix A{water.pattern, a,
-                   CornerSlots(g.mesh, water.pattern, water.pattern.rowStart.data())};
+    BandedMatrix A{water.pattern, a};
     assembleStep(g, water, b, k, s, dt, A, rhs);
     Orthomin solver;
     solver.north = 4;

@@ -56,15 +56,15 @@ void iadmake(const soil::SoilGrid& grid, RowPattern& p) {
     }
     columns.shrink_to_fit();
     p.iad = std::move(columns);
-    // Positions shift while a row fills, so the places are found once the pattern is complete.
-    p.place.assign(16 * grid.numTetra(), 0);
+    // Positions shift while a row fills, so the slots are found once the pattern is complete.
+    p.slot.assign(16 * grid.numTetra(), 0);
     for (std::size_t t = 0; t < grid.numTetra(); ++t)
         for (int a = 0; a < 4; ++a)
             for (int b = 0; b < 4; ++b) {
                 const auto row = grid.tetraNodes[t][a];
-                const auto k = find(p, row, grid.tetraNodes[t][b]);
-                p.place[16 * t + 4 * static_cast<std::size_t>(a) + static_cast<std::size_t>(b)] =
-                    static_cast<std::uint8_t>(k);
+                const auto k = static_cast<std::size_t>(find(p, row, grid.tetraNodes[t][b]));
+                p.slot[16 * t + 4 * static_cast<std::size_t>(a) + static_cast<std::size_t>(b)] =
+                    static_cast<std::uint32_t>(p.at(row, k));
             }
 }
 

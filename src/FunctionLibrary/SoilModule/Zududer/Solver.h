@@ -25,47 +25,18 @@ struct RowPattern {
     std::vector<std::uint32_t> rowStart;  // where each row begins, and one past the last
     std::vector<std::uint8_t> iadn;       // entries per row
     std::vector<std::uint8_t> iadd;       // position of the diagonal
-    /// 16 per tetrahedron: where corner b stands in the row of corner a. A byte each, not the
-    /// value index itself: the solute's compressed rows have the same columns in the same order,
-    /// so one list serves both matrices, at a quarter of the room.
-    std::vector<std::uint8_t> place;
+    /// 16 per tetrahedron: the value index of (corner a, corner b) in the closed-up rows. The
+    /// solute's compressed rows hold the same columns in the same order, so the one list serves
+    /// both matrices.
+    std::vector<std::uint32_t> slot;
 
     std::size_t at(std::size_t row, std::size_t k) const { return rowStart[row] + k; }
     /// The length of a value array on the pattern.
     std::size_t values() const { return rowStart.empty() ? 0 : rowStart.back(); }
-    /// Where corner b of tetrahedron t stands in the row of its corner a.
-    std::size_t placeOf(std::size_t t, std::size_t a, std::size_t b) const {
-        return place[16 * t + 4 * a + b];
+    /// The value index of (corner a, corner b) of tetrahedron t.
+    std::size_t slotOf(std::size_t t, std::size_t a, std::size_t b) const {
+        return slot[16 * t + 4 * a + b];
     }
-    /// The value index of (corner a, corner b) of tetrahedron t of `grid`.
-    std::size_t slot(const soil::SoilGrid& grid, std::size_t t, std::size_t a,
-                     std::size_t b) const {
-        return at(grid.tetraNodes[t][a], placeOf(t, a, b));
-    }
-};
-static_assert(RowPattern::rowCapacity <= 256, "a row's places are kept in a byte");
-
-/// The value index of each corner pair of the tetrahedron being assembled, in a matrix on the
-/// pattern whose rows start at `rowStarts`: an assembly visits the tetrahedra in turn, so the
-/// rows of a tetrahedron's corners are looked up once for all its pairs.
-class CornerSlots {
-public:
-    CornerSlots(const soil::SoilGrid& grid, const RowPattern& p, const std::uint32_t* rowStarts)
-        : grid_(grid), p_(p), rowStarts_(rowStarts) {}
-    std::size_t operator()(std::size_t t, std::size_t a, std::size_t b) {
-        if (t != t_) {
-            t_ = t;
-            for (std::size_t m = 0; m < 4; ++m) start_[m] = rowStarts_[grid_.tetraNodes[t][m]];
-        }
-        return start_[a] + p_.placeOf(t, a, b);
-    }
-
-private:
-    const soil::SoilGrid& grid_;
-    const RowPattern& p_;
-    const std::uint32_t* rowStarts_;
-    std::size_t t_ = static_cast<std::size_t>(-1);
-    std::array<std::size_t, 4> start_{};
 };
 
 /// Enters column j into row i of a pattern being built, when missing, and returns its position; a

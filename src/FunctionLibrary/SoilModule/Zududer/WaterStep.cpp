@@ -112,13 +112,13 @@ void reset(const Grid& g, Water& water, const SinkTerms& sinks, double dt, std::
     if (iter == 0) stepSinkTerms(g, water, sinks);
     std::fill(w.rhs.begin(), w.rhs.end(), 0.0);
     std::fill(water.a.begin(), water.a.end(), 0.0);
-    CornerSlots slot(m, water.pattern, water.pattern.rowStart.data());
+    const auto& slot = water.pattern.slot;
     soil::assembleConductance(m, w.con.data(), w.rhs.data(),
                               [&](std::size_t t, std::size_t p, double v) {
                                   const auto a = static_cast<std::size_t>(soil::cornerPairs[p][0]);
                                   const auto b = static_cast<std::size_t>(soil::cornerPairs[p][1]);
-                                  water.a[slot(t, a, b)] += v;
-                                  if (a != b) water.a[slot(t, b, a)] += v;
+                                  water.a[slot[16 * t + 4 * a + b]] += v;
+                                  if (a != b) water.a[slot[16 * t + 4 * b + a]] += v;
                               });
     matm2(water.pattern, water.a, w.hNew, water.product);
     soil::finishWaterSystem(w, m.quarterVolume, water.product, dt, water.storage);

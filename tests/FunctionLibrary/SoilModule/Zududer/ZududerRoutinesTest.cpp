@@ -130,10 +130,10 @@ TEST(ZududerSymmetricMatrix, CompressedRowSolveFindsAKnownSolution) {
     for (std::size_t i = 0; i < p.rows; ++i) EXPECT_NEAR(x[i], expected[i], 1e-8) << i;
 }
 
-// One list of places serves both of the soil's matrices: every corner pair (a, b) of every
-// tetrahedron must land on column b of row a in the water's banded rows and in the solute's
+// One list of slots serves both of the soil's matrices: every corner pair (a, b) of every
+// tetrahedron must land on column b of row a in the water's closed-up rows and in the solute's
 // compressed rows alike, on both splits of the first cell.
-TEST(ZududerSolver, ACornerPairsPlaceIsItsEntryInBothMatrices) {
+TEST(ZududerSolver, ACornerPairsSlotIsItsEntryInBothMatrices) {
     for (const int code : {1, 2}) {
         soil::GridLayout layout;
         layout.nx = 4;
@@ -157,15 +157,14 @@ TEST(ZududerSolver, ACornerPairsPlaceIsItsEntryInBothMatrices) {
             for (std::size_t a = 0; a < 4; ++a)
                 for (std::size_t b = 0; b < 4; ++b) {
                     const std::size_t i = grid.tetraNodes[t][a], j = grid.tetraNodes[t][b];
-                    const std::size_t slot = p.slot(grid, t, a, b);
+                    const std::size_t slot = p.slotOf(t, a, b);
                     ASSERT_GE(slot, p.rowStart[i]) << code << ' ' << t;
                     ASSERT_LT(slot, p.rowStart[i + 1]) << code << ' ' << t;
                     ASSERT_EQ(p.iad[slot], j) << code << ' ' << t;
-                    ASSERT_EQ(s.rowStarts[i] + p.placeOf(t, a, b), s.A.slot(i, j))
-                        << code << ' ' << t;
+                    ASSERT_EQ(slot, s.A.slot(i, j)) << code << ' ' << t;
                 }
         for (std::size_t i = 0; i < n; ++i)
-            EXPECT_EQ(s.rowStarts[i] + p.iadd[i], s.A.slot(i, i)) << code << ' ' << i;
+            EXPECT_EQ(p.at(i, p.iadd[i]), s.A.slot(i, i)) << code << ' ' << i;
     }
 }
 
