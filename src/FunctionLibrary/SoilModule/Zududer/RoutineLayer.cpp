@@ -100,7 +100,7 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
     eleminquorvel(l.grid);
     iadmake(l.grid.mesh, l.water.pattern);
     const std::size_t n = l.grid.mesh.numNodes;
-    l.water.a.assign(n * RowPattern::rowCapacity, 0);
+    l.water.a.assign(l.water.pattern.values(), 0);
     l.water.product.assign(n, 0);
     l.water.storage.assign(n, 0);
     l.sinks.sink.assign(n, 0);

@@ -98,8 +98,8 @@ struct Solute {
     soil::SoluteSoil soil;
     soil::TransportSettings settings;
     soil::TransportCoefficients coeffs;
+    /// The transport system, laid out as the water's closed-up rows (see RowPattern::slot).
     SparseMatrix A;
-    std::vector<std::uint32_t> slots, diagonalSlots;
     double cumch0 = 0, cumch1 = 0, cumchr = 0;
     double peclet = 0, courant = 0, pecrmx = 0;
 };

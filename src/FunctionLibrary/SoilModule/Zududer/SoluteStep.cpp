@@ -3,12 +3,14 @@
 // next soil step.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <valarray>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 #include "FunctionLibrary/SoilModule/Zududer/SoluteRoutines.h"
 #include "math/BiCGSTAB.h"
+#include "tools/Messages.h"
 
 namespace ostrel::zududer {
 
@@ -27,6 +29,23 @@ void coefficients(const Grid& g, const std::vector<double>& h, const std::vector
     s.pecrmx = c.peCrMax;
 }
 
+/// Checks that the solute's matrix lies in memory as the water's closed-up rows do: the same
+/// columns in the same order, row after row (both are every pair of a tetrahedron's corners and
+/// the diagonal), so that the water's slots address it too.
+void matchRows(const RowPattern& p, const SparseMatrix& A) {
+    const std::size_t n = A.size();
+    if (p.rows != n) msg::error("Zududer: programming error: the solute's rows are not the grid's");
+    for (std::size_t i = 0; i < n; ++i) {
+        bool same = A.row(i).size() == p.iadn[i];
+        for (std::size_t k = 0; same && k < p.iadn[i]; ++k)
+            same = A.slot(i, p.iad[p.at(i, k)]) == p.at(i, k);
+        if (!same) {
+            msg::error("Zududer: programming error: row " + std::to_string(i) +
+                       " of the solute's matrix differs from the water's pattern");
+        }
+    }
+}
+
 }  // namespace
 
 void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
@@ -39,15 +58,7 @@ void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
         for (auto p : nodes)
             for (auto q : nodes) s.A.insert(p, q, 0);
     for (std::size_t i = 0; i < n; ++i) s.A.insert(i, i, 0);
-    s.slots.resize(16 * m.numTetra());
-    for (std::size_t t = 0; t < m.numTetra(); ++t)
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b)
-                s.slots[16 * t + 4 * static_cast<std::size_t>(a) + static_cast<std::size_t>(b)] =
-                    static_cast<std::uint32_t>(s.A.slot(m.tetraNodes[t][a], m.tetraNodes[t][b]));
-    s.diagonalSlots.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        s.diagonalSlots[i] = static_cast<std::uint32_t>(s.A.slot(i, i));
+    matchRows(water.pattern, s.A);
     // The start-up coefficients: head at the end, water content at the start of the state.
     coefficients(g, water.w.hNew, water.w.con, water.w.thOld, water.w.thSat, s, dt);
 }
@@ -111,24 +122,24 @@ void assembleStep(const Grid& g, const Water& water, const Boundary& b, const Si
     }
 }
 
-/// The coupling's system: a general sparse matrix with precomputed slots.
+/// The coupling's system: a general sparse matrix, its entries found through the water's
+/// slots.
 struct SlotMatrix {
     Solute& s;
+    const RowPattern& p;
     void zero() { s.A.zeroValues(); }
     void add(std::size_t t, std::size_t a, std::size_t b, double v) {
-        s.A.addToSlot(s.slots[16 * t + 4 * a + b], v);
+        s.A.addToSlot(p.slotOf(t, a, b), v);
     }
-    void diagonal(std::size_t i, double v) { s.A.addToSlot(s.diagonalSlots[i], v); }
+    void diagonal(std::size_t i, double v) { s.A.addToSlot(p.at(i, p.iadd[i]), v); }
 };
 
 /// The layer's own banded rows of the water pattern.
 struct BandedMatrix {
     const RowPattern& p;
     std::vector<double>& a;
-    void zero() { a.assign(p.rows * RowPattern::rowCapacity, 0.0); }
-    void add(std::size_t t, std::size_t i, std::size_t j, double v) {
-        a[p.slot[16 * t + 4 * i + j]] += v;
-    }
+    void zero() { a.assign(p.values(), 0.0); }
+    void add(std::size_t t, std::size_t i, std::size_t j, double v) { a[p.slotOf(t, i, j)] += v; }
     void diagonal(std::size_t i, double v) { a[p.at(i, p.iadd[i])] += v; }
 };
 
@@ -138,7 +149,7 @@ void solute_transport(const Grid& g, const Water& water, const Boundary& b, cons
                       Solute& s, double dt) {
     const std::size_t n = g.mesh.numNodes;
     std::vector<double> rhs;
-    SlotMatrix A{s};
+    SlotMatrix A{s, water.pattern};
     assembleStep(g, water, b, k, s, dt, A, rhs);
     std::valarray<double> x(s.conc.data(), n), bv(rhs.data(), n);
     if (n > 0) BiCGSTAB::solve(s.A, bv, x, 1e-6, n, Solvertype::Unpreconditioned);

@@ -35,6 +35,9 @@ long find(const RowPattern& p, std::size_t i, std::size_t j) {
 void iadmake(const soil::SoilGrid& grid, RowPattern& p) {
     p.rows = grid.numNodes;
     p.iad.assign(p.rows * RowPattern::rowCapacity, 0);
+    p.rowStart.resize(p.rows + 1);
+    for (std::size_t n = 0; n <= p.rows; ++n)
+        p.rowStart[n] = static_cast<std::uint32_t>(n * RowPattern::rowCapacity);
     p.iadn.assign(p.rows, 0);
     p.iadd.assign(p.rows, 0);
     for (const auto& nodes : grid.tetraNodes)
@@ -42,8 +45,19 @@ void iadmake(const soil::SoilGrid& grid, RowPattern& p) {
             for (int b = 0; b < 4; ++b)
                 if (a != b) insert(p, nodes[a], nodes[b]);
     for (std::size_t n = 0; n < p.rows; ++n) p.iadd[n] = static_cast<std::uint8_t>(insert(p, n, n));
+    // The rows close up: a row holds about 12 of its 20 places, and every value array on the
+    // pattern (the matrix, its factor) would carry the empty ones.
+    std::vector<std::uint32_t> columns;
+    columns.reserve(p.rows * RowPattern::rowCapacity);
+    for (std::size_t n = 0; n < p.rows; ++n) {
+        const auto row = p.iad.begin() + static_cast<std::ptrdiff_t>(n * RowPattern::rowCapacity);
+        columns.insert(columns.end(), row, row + p.iadn[n]);
+        p.rowStart[n + 1] = static_cast<std::uint32_t>(columns.size());
+    }
+    columns.shrink_to_fit();
+    p.iad = std::move(columns);
     // Positions shift while a row fills, so the slots are found once the pattern is complete.
-    p.slot.resize(16 * grid.numTetra());
+    p.slot.assign(16 * grid.numTetra(), 0);
     for (std::size_t t = 0; t < grid.numTetra(); ++t)
         for (int a = 0; a < 4; ++a)
             for (int b = 0; b < 4; ++b) {

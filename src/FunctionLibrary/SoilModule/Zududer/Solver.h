@@ -15,21 +15,32 @@ namespace ostrel::zududer {
 
 /// The row pattern of the routine layer's matrices: for every node the sorted list of the nodes
 /// it shares a tetrahedron with, itself included, at most `rowCapacity` of them. Values live in a
-/// flat array of rowCapacity entries per row, so that products and the factorisation run over
-/// short fixed rows. Rows and columns are 0-based.
+/// flat array, row after row, each row as long as its entries (`values()` in all). While the
+/// pattern is built every row has room for rowCapacity entries; the rows close up when it is
+/// complete. Rows and columns are 0-based.
 struct RowPattern {
     static constexpr std::size_t rowCapacity = 20;
     std::size_t rows = 0;
-    std::vector<std::uint32_t> iad;   // rowCapacity per row
-    std::vector<std::uint8_t> iadn;   // entries per row
-    std::vector<std::uint8_t> iadd;   // position of the diagonal
-    std::vector<std::uint32_t> slot;  // 16 per tetrahedron: value index of (corner a, corner b)
+    std::vector<std::uint32_t> iad;       // the columns, row after row
+    std::vector<std::uint32_t> rowStart;  // where each row begins, and one past the last
+    std::vector<std::uint8_t> iadn;       // entries per row
+    std::vector<std::uint8_t> iadd;       // position of the diagonal
+    /// 16 per tetrahedron: the value index of (corner a, corner b) in the closed-up rows. The
+    /// solute's compressed rows hold the same columns in the same order, so the one list serves
+    /// both matrices.
+    std::vector<std::uint32_t> slot;
 
-    std::size_t at(std::size_t row, std::size_t k) const { return row * rowCapacity + k; }
+    std::size_t at(std::size_t row, std::size_t k) const { return rowStart[row] + k; }
+    /// The length of a value array on the pattern.
+    std::size_t values() const { return rowStart.empty() ? 0 : rowStart.back(); }
+    /// The value index of (corner a, corner b) of tetrahedron t.
+    std::size_t slotOf(std::size_t t, std::size_t a, std::size_t b) const {
+        return slot[16 * t + 4 * a + b];
+    }
 };
 
-/// Enters column j into row i when missing and returns its position; a row that would need more
-/// than rowCapacity entries is a run-ending error.
+/// Enters column j into row i of a pattern being built, when missing, and returns its position; a
+/// row that would need more than rowCapacity entries is a run-ending error.
 std::size_t insert(RowPattern& p, std::size_t i, std::size_t j);
 /// Position of column j in row i, or -1 when it is not there.
 long find(const RowPattern& p, std::size_t i, std::size_t j);

@@ -135,6 +135,7 @@ void indexEdges(const SoilGrid& grid, TransportCoefficients& c) {
         c.edgeOf[at / upstreamEdges.size()][at % upstreamEdges.size()] =
             static_cast<std::uint32_t>(c.edges.size() - 1);
     }
+    c.edges.shrink_to_fit();  // kept for the run: no room beyond its edges
     c.edgeFactors.assign(c.edges.size(), 0.0);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "FunctionLibrary/SoilModule/Zududer/RootSinkRoutines.h"
+#include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 #include "FunctionLibrary/SoilModule/Zududer/SmallRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/Solver.h"
 #include "FunctionLibrary/SoilModule/Zududer/TreeAccess.h"
@@ -115,7 +117,7 @@ TEST(ZududerSymmetricMatrix, CompressedRowSolveFindsAKnownSolution) {
     RowPattern p;
     iadmake(grid, p);
     // A diagonally dominant matrix on the grid's pattern, not symmetric.
-    std::vector<double> a(p.rows * RowPattern::rowCapacity, 0);
+    std::vector<double> a(p.values(), 0);
     for (std::size_t i = 0; i < p.rows; ++i)
         for (std::size_t k = 0; k < p.iadn[i]; ++k) {
             const std::size_t j = p.iad[p.at(i, k)];
@@ -126,6 +128,44 @@ TEST(ZududerSymmetricMatrix, CompressedRowSolveFindsAKnownSolution) {
     matm2(p, a, expected, b);
     create_and_solve_csr_matrix(p, a, x, b);
     for (std::size_t i = 0; i < p.rows; ++i) EXPECT_NEAR(x[i], expected[i], 1e-8) << i;
+}
+
+// One list of slots serves both of the soil's matrices: every corner pair (a, b) of every
+// tetrahedron must land on column b of row a in the water's closed-up rows and in the solute's
+// compressed rows alike, on both splits of the first cell.
+TEST(ZududerSolver, ACornerPairsSlotIsItsEntryInBothMatrices) {
+    for (const int code : {1, 2}) {
+        soil::GridLayout layout;
+        layout.nx = 4;
+        layout.ny = 3;
+        layout.nz = 3;
+        layout.firstCellCode = code;
+        Grid g;
+        g.mesh = soil::SoilGrid(layout);
+        const soil::SoilGrid& grid = g.mesh;
+        const std::size_t n = grid.numNodes;
+        Water water;
+        water.w = soil::WaterState(n);
+        std::fill(water.w.thOld.begin(), water.w.thOld.end(), 0.3);
+        std::fill(water.w.thSat.begin(), water.w.thSat.end(), 0.4);
+        iadmake(grid, water.pattern);
+        Solute s;
+        s.soil = soil::SoluteSoil(n);
+        chinit(g, water, s, 0.01);
+        const RowPattern& p = water.pattern;
+        for (std::size_t t = 0; t < grid.numTetra(); ++t)
+            for (std::size_t a = 0; a < 4; ++a)
+                for (std::size_t b = 0; b < 4; ++b) {
+                    const std::size_t i = grid.tetraNodes[t][a], j = grid.tetraNodes[t][b];
+                    const std::size_t slot = p.slotOf(t, a, b);
+                    ASSERT_GE(slot, p.rowStart[i]) << code << ' ' << t;
+                    ASSERT_LT(slot, p.rowStart[i + 1]) << code << ' ' << t;
+                    ASSERT_EQ(p.iad[slot], j) << code << ' ' << t;
+                    ASSERT_EQ(slot, s.A.slot(i, j)) << code << ' ' << t;
+                }
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(p.at(i, p.iadd[i]), s.A.slot(i, i)) << code << ' ' << i;
+    }
 }
 
 /// Segments at fixed grid-frame positions, each taking fixed amounts; records what it is told.

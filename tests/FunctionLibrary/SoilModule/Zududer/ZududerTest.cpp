@@ -566,7 +566,7 @@ TEST(ZududerSolver, AStartThatSolvesIsKept) {
     zududer::RowPattern p;
     zududer::iadmake(grid, p);
     // The identity: x = b is the solution at the start.
-    std::vector<double> a(p.rows * zududer::RowPattern::rowCapacity, 0.0), a1;
+    std::vector<double> a(p.values(), 0.0), a1;
     for (std::size_t i = 0; i < p.rows; ++i) a[p.at(i, p.iadd[i])] = 1;
     std::vector<double> b(p.rows, 2.0), x = b;
     zududer::ilu(p, a, a1);
@@ -598,7 +598,7 @@ TEST(ZududerSolver, TheFactorReproducesTheMatrixOnItsPattern) {
     const soil::SoilGrid grid(layout);
     zududer::RowPattern p;
     zududer::iadmake(grid, p);
-    std::vector<double> a(p.rows * zududer::RowPattern::rowCapacity, 0.0), a1;
+    std::vector<double> a(p.values(), 0.0), a1;
     for (std::size_t i = 0; i < p.rows; ++i)
         for (std::size_t k = 0; k < p.iadn[i]; ++k) {
             const std::size_t j = p.iad[p.at(i, k)];
@@ -636,7 +636,7 @@ TEST(ZududerSolver, AFailedSolveReportsInRunInfoAndAFullRecord) {
     const soil::SoilGrid grid(layout);
     zududer::RowPattern p;
     zududer::iadmake(grid, p);
-    std::vector<double> a(p.rows * zududer::RowPattern::rowCapacity, 0.0), a1;
+    std::vector<double> a(p.values(), 0.0), a1;
     for (std::size_t i = 0; i < p.rows; ++i) a[p.at(i, p.iadd[i])] = 1;
     std::vector<double> b(p.rows, 2.0), x(p.rows, 0.0);
     zududer::ilu(p, a, a1);
