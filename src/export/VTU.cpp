@@ -42,33 +42,6 @@ bool endsWithRate(std::string_view word) {
 
 }  // namespace
 
-Coordinate Ring::point(int k) const {
-    const int turn = (k + first) % pointCount;
-    switch (shape) {
-        case Shape::tube: {
-            const Coordinate p = perpendicular(Coordinate(1, 1, 1), axis);
-            return center +
-                   rotateAroundVector(p, axis, turn * ringStep, Unit("degrees")) * State(radius);
-        }
-        case Shape::disc: {
-            const Coordinate spoke = rotateAroundVector(
-                Coordinate(radius, 0, 0), Coordinate(0, 1, 0), ringStep * turn, Unit("degrees"));
-            return center + spoke * State(radius);
-        }
-        case Shape::filler:
-            break;
-    }
-    return rotateAroundVector(Coordinate(0, 1, 0), Coordinate(0, 0, 1), ringStep * turn,
-                              Unit("degrees")) *
-           State(0.01);
-}
-
-std::array<Coordinate, Ring::pointCount> Ring::points() const {
-    std::array<Coordinate, pointCount> all;
-    for (int k = 0; k < pointCount; ++k) all[k] = point(k);
-    return all;
-}
-
 VTU::VTU(std::string_view name)
     : ExportBase(std::string(name)),
       variant_(name == "vtp"             ? Variant::polyData
@@ -205,8 +178,12 @@ void VTU::makeDisc(Time t, OstrelBase& shoot, Rings& list) {
     const double area = leafArea ? leafArea->valueAt(t) : 0;  // cm2
     if (!(area > 0)) return;
     // Not the radius of a disc of that area, sqrt(A / pi): kept on purpose.
-    disc.radius = std::sqrt(area) / M_PI;  // cm
-    disc.shape = Ring::Shape::disc;
+    const double radius = std::sqrt(area) / M_PI;  // cm
+    for (int k = 0; k < Ring::pointCount; ++k) {
+        const Coordinate spoke = rotateAroundVector(Coordinate(radius, 0, 0), Coordinate(0, 1, 0),
+                                                    ringStep * k, Unit("degrees"));
+        disc.points[k] = disc.center + spoke * State(radius);
+    }
     if (includePointData_) {
         currentPlant_ = plantNumber(position);
         addData(t, disc, *leafArea);
@@ -278,23 +255,25 @@ void VTU::addRingsOfRoot(Time t, OstrelBase& dataPoints, Rings& list) {
                 if (d.length() == 0) d = u;
             }
         }
+        const Coordinate p = perpendicular(Coordinate(1, 1, 1), d);
         ring.center = entry.absolutePositionAt(t);
-        ring.axis = d;
-        ring.radius = radius;
-        ring.shape = Ring::Shape::tube;
+        for (int k = 0; k < Ring::pointCount; ++k) {
+            ring.points[k] = ring.center + rotateAroundVector(p, d, k * ringStep, Unit("degrees")) *
+                                               State(radius);
+        }
         if (!list.empty() && ring.next > 0 && list.back().next > 0) {
-            const Coordinate q0 = list.back().point(0);
+            const Coordinate q0 = list.back().points[0];
             const Coordinate shift = list.back().center - ring.center;
             double best = 1e10;
             int nearest = 0;
             for (int k = 0; k < Ring::pointCount; ++k) {
-                const double distance = vectorlength(ring.point(k) + shift, q0);
+                const double distance = vectorlength(ring.points[k] + shift, q0);
                 if (distance < best) {
                     best = distance;
                     nearest = k;
                 }
             }
-            ring.first = static_cast<std::uint8_t>(nearest);
+            std::rotate(ring.points.begin(), ring.points.begin() + nearest, ring.points.end());
         }
         if (includePointData_) addData(t, ring, entry);
         list.push_back(std::move(ring));
@@ -308,6 +287,11 @@ void VTU::completeRings(Rings& list) const {
     if (list.size() >= 3) return;
     while (list.size() < 2) {
         Ring filler;
+        for (int k = 0; k < Ring::pointCount; ++k) {
+            filler.points[k] = rotateAroundVector(Coordinate(0, 1, 0), Coordinate(0, 0, 1),
+                                                  ringStep * k, Unit("degrees")) *
+                               State(0.01);
+        }
         filler.values.assign(variableList_.size(), 0.0);
         list.push_back(std::move(filler));
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -26,27 +25,13 @@ struct Ring {
     static constexpr int notLinked = -2;
     /// For the last ring of a root, its tip's.
     static constexpr int lastOfRoot = -1;
-    /// How the points turn around the centre: a root's ring at its radius around the direction
-    /// of its segment; a shoot's disc, flat, at a spoke as long as its radius times the radius;
-    /// a ring that fills up an empty root piece, 0.01 cm around the origin.
-    enum class Shape : std::uint8_t { tube, disc, filler };
 
-    Coordinate center;  // cm, absolute
-    Coordinate axis;    // the direction of a tube's segment
-    double radius = 0;  // cm; a tube's and a disc's
-    Shape shape = Shape::filler;
-    /// The point of the turn that the ring starts with.
-    std::uint8_t first = 0;
+    std::array<Coordinate, pointCount> points;  // cm, absolute, by increasing angle
+    Coordinate center;                          // cm, absolute
     /// The index of the ring after this one along its root.
     int next = notLinked;
     /// The values of the module's variable list, in its order; empty without point data.
     std::vector<double> values;
-
-    /// Point k (cm, absolute) by increasing angle from `first`. Worked out when it is asked for,
-    /// by the same arithmetic each time: a file of a large root system holds thousands of rings,
-    /// and the points would be most of their room.
-    Coordinate point(int k) const;
-    std::array<Coordinate, pointCount> points() const;
 };
 
 /// The rings of one file. A deque, not a vector: a file of a large root system holds thousands

@@ -63,25 +63,25 @@ TEST_F(RootVisualisationTest, RingsStandAcrossTheirSegmentsAndDoNotTwist) {
     const Coordinate base(1, -1, 2);
     for (std::size_t i = 0; i < rings.size(); ++i) {
         EXPECT_NEAR((rings[i].center - (base + points[i])).length(), 0, 1e-12);
-        for (const Coordinate& p : rings[i].points()) {
+        for (const Coordinate& p : rings[i].points) {
             EXPECT_NEAR((p - rings[i].center).length(), 0.1, 1e-12);
         }
     }
     // The tip's ring faces along the last segment, and the first ring along the first.
     const Coordinate last = points[3] - points[2];
     const Coordinate first = points[1] - points[0];
-    for (const Coordinate& p : rings[3].points()) {
+    for (const Coordinate& p : rings[3].points) {
         EXPECT_NEAR(dot(p - rings[3].center, last) / last.length(), 0, 1e-12);
     }
-    for (const Coordinate& p : rings[0].points()) {
+    for (const Coordinate& p : rings[0].points) {
         EXPECT_NEAR(dot(p - rings[0].center, first) / first.length(), 0, 1e-12);
     }
     // Each ring but the tip's starts at the point nearest the previous ring's first point.
     for (std::size_t i = 1; i + 1 < rings.size(); ++i) {
         const Coordinate shift = rings[i - 1].center - rings[i].center;
-        const double start = (rings[i].points()[0] + shift - rings[i - 1].points()[0]).length();
-        for (const Coordinate& p : rings[i].points()) {
-            EXPECT_LE(start, (p + shift - rings[i - 1].points()[0]).length() + 1e-12);
+        const double start = (rings[i].points[0] + shift - rings[i - 1].points[0]).length();
+        for (const Coordinate& p : rings[i].points) {
+            EXPECT_LE(start, (p + shift - rings[i - 1].points[0]).length() + 1e-12);
         }
     }
 }
@@ -97,15 +97,15 @@ TEST_F(RootVisualisationTest, CoincidingNodesGiveNoRingAndEmptySystemsAreFilledU
     module.storeCircleRoot(0, origin(), rings);
     ASSERT_EQ(rings.size(), 3u);
     EXPECT_NEAR(rings[1].center.y, -1.0001, 1e-12);  // the node before it went
-    EXPECT_NEAR((rings[0].points()[0] - rings[0].center).length(), 0.0001, 1e-15);
+    EXPECT_NEAR((rings[0].points[0] - rings[0].center).length(), 0.0001, 1e-15);
 
     Rings none;
     module.completeRings(none);
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[0].next, 1);
     EXPECT_EQ(none[1].next, -1);
-    EXPECT_NEAR(none[1].points()[3].length(), 0.01, 1e-15);
-    EXPECT_EQ(none[1].points()[3].z, 0);
+    EXPECT_NEAR(none[1].points[3].length(), 0.01, 1e-15);
+    EXPECT_EQ(none[1].points[3].z, 0);
 }
 
 TEST_F(RootVisualisationTest, EachPlantKeepsItsNumberAndDiscsCarryTheirOwn) {
@@ -136,7 +136,7 @@ TEST_F(RootVisualisationTest, EachPlantKeepsItsNumberAndDiscsCarryTheirOwn) {
             EXPECT_EQ(rings[2 * p + 1].values[type], p == 1 ? 1 : 0);
         }
         // A leaf area of 100 cm2 gives a radius of 10 / pi, 2 cm above the ground.
-        EXPECT_NEAR((discs[1].points()[0] - Coordinate(5, 2, 0)).length(), 10 / M_PI, 1e-12);
+        EXPECT_NEAR((discs[1].points[0] - Coordinate(5, 2, 0)).length(), 10 / M_PI, 1e-12);
     }
 }
 
