@@ -26,17 +26,12 @@ OSTREL_BENCHMARK(BeanModel);
 /// runs of each: one run of each, one after the other, met different loads of the machine, and
 /// the time ratio went from 1.02 to 1.55 in three full runs.
 void RootNodeCost(benchmark::State& state) {
-    ModelRun small;
-    ModelRun dense;
-    for (int run = 0; run < 3; ++run) {
-        const ModelRun shipped = runModel(shippedModel("bean-roots.xml"));
-        const ModelRun branched = runModel(benchModel("bean-roots-dense.xml", {}));
-        if (shipped.exitCode != 0 || branched.exitCode != 0) {
-            state.SkipWithError("a bean model failed");
-            return;
-        }
-        if (run == 0 || shipped.cpuSeconds < small.cpuSeconds) small = shipped;
-        if (run == 0 || branched.cpuSeconds < dense.cpuSeconds) dense = branched;
+    const auto [small, dense] =
+        shortestInTurns(shippedModel("bean-roots.xml"), benchModel("bean-roots-dense.xml", {}), 3,
+                        &ModelRun::cpuSeconds);
+    if (small.exitCode != 0 || dense.exitCode != 0) {
+        state.SkipWithError("a bean model failed");
+        return;
     }
     constexpr double days = 30;
     const auto perNodeDay = [](const ModelRun& run) {

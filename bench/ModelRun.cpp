@@ -108,4 +108,18 @@ ModelRun runModel(const std::string& text, const std::function<void(OstrelBase&)
     return run;
 }
 
+std::pair<ModelRun, ModelRun> shortestInTurns(const std::string& first, const std::string& second,
+                                              int runs, double ModelRun::*measure) {
+    std::pair<ModelRun, ModelRun> shortest;
+    for (int run = 0; run < runs; ++run) {
+        const ModelRun a = runModel(first);
+        if (a.exitCode != 0) return {a, a};
+        const ModelRun b = runModel(second);
+        if (b.exitCode != 0) return {b, b};
+        if (run == 0 || a.*measure < shortest.first.*measure) shortest.first = a;
+        if (run == 0 || b.*measure < shortest.second.*measure) shortest.second = b;
+    }
+    return shortest;
+}
+
 }  // namespace ostrel

@@ -33,4 +33,10 @@ std::string shippedModel(const std::string& name);
 /// tree to `drive` in place of the output modules. Counts what the run made, then drops it.
 ModelRun runModel(const std::string& text, const std::function<void(OstrelBase&)>& drive = {});
 
+/// Runs two models in turns, `runs` times each, and keeps the shortest run of each by `measure`
+/// (wall or processor seconds): one run of each, one after the other, would meet different loads
+/// of the machine. Stops at the first run that fails and returns it in its place.
+std::pair<ModelRun, ModelRun> shortestInTurns(const std::string& first, const std::string& second,
+                                              int runs, double ModelRun::*measure);
+
 }  // namespace ostrel

@@ -47,17 +47,11 @@ void SixteenPlants(benchmark::State& state) {
     // A grid of plants is odd on both axes: 3 x 5 of them and one more sown between them. The
     // two take turns, the shortest of three runs of each: the one plant runs for a fraction of a
     // second, and timed once its share of the machine's load moved the ratio from 14 to 20.
-    ModelRun one;
-    ModelRun sixteen;
-    for (int run = 0; run < 3; ++run) {
-        const ModelRun single = runModel(beans(1, 1, false, 1));
-        const ModelRun field = runModel(beans(3, 5, true, 1));
-        if (single.exitCode != 0 || field.exitCode != 0) {
-            state.SkipWithError("the model failed");
-            return;
-        }
-        if (run == 0 || single.seconds < one.seconds) one = single;
-        if (run == 0 || field.seconds < sixteen.seconds) sixteen = field;
+    const auto [one, sixteen] =
+        shortestInTurns(beans(1, 1, false, 1), beans(3, 5, true, 1), 3, &ModelRun::seconds);
+    if (one.exitCode != 0 || sixteen.exitCode != 0) {
+        state.SkipWithError("the model failed");
+        return;
     }
     state.counters["roots_of_one"] = double(one.roots);
     state.counters["roots_of_16"] = double(sixteen.roots);
