@@ -1,5 +1,6 @@
 #include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
@@ -150,6 +151,19 @@ OstrelTable<double>* Zududer::timeTable(OstrelBase& parent, const char* name, co
     return table;
 }
 
+namespace {
+
+/// Makes room for `more` entries by half of what the list holds, where a vector would double:
+/// the lists of the root nodes last the run and grow with it, and their spare room would be
+/// half of them. Kept vectors, not deques: every soil step walks them.
+template <class T>
+void growByHalf(std::vector<T>& list, std::size_t more) {
+    const std::size_t needed = list.size() + more;
+    if (needed > list.capacity()) list.reserve(std::max(needed, list.size() + list.size() / 2));
+}
+
+}  // namespace
+
 void Zududer::registerNode(OstrelBase& node, Time t) {
     RootNode r{};
     Database& children = node.getChildren();
@@ -165,37 +179,51 @@ void Zududer::registerNode(OstrelBase& node, Time t) {
     r.theta = timeTable(node, "volumetricWaterContentAtTheRootSurface",
                         "Zududer:: volumetricWaterContentAtRootSurface not found",
                         "Zududer:: volumetricWaterContentAtRootSurface must be a time table");
+    std::vector<long> indexes;
+    std::vector<double> weights;
     if (node.getName() == "growthpoint") {
         Coordinate base;
         node.getParent()->getAbsolute(t, base);
-        r.indexes = {-2};
-        r.weights = {base.x, base.y, base.z};
+        indexes.assign({-2});
+        weights.assign({base.x, base.y, base.z});
     } else {
         Coordinate p;
         node.getAbsolute(t, p);
         double sum = 0;
-        sink().matchNodes(p, r.indexes, r.weights, sum);
-        // Kept for the node's life: no room beyond its matches.
-        r.indexes.shrink_to_fit();
-        r.weights.shrink_to_fit();
+        sink().matchNodes(p, indexes, weights, sum);
     }
-    nodes_.push_back(std::move(r));
+    // At most the 27 soil nodes around the node; soil node numbers fit in 32 bits, as a grid of
+    // more nodes would not fit in memory.
+    r.firstIndex = static_cast<std::uint32_t>(matchIndexes_.size());
+    r.firstWeight = static_cast<std::uint32_t>(matchWeights_.size());
+    r.indexCount = static_cast<std::uint8_t>(indexes.size());
+    r.weightCount = static_cast<std::uint8_t>(weights.size());
+    growByHalf(matchIndexes_, indexes.size());
+    growByHalf(matchWeights_, weights.size());
+    for (const long n : indexes) matchIndexes_.push_back(static_cast<std::int32_t>(n));
+    matchWeights_.insert(matchWeights_.end(), weights.begin(), weights.end());
+    growByHalf(nodes_, 1);
+    nodes_.push_back(r);
 }
 
 void Zududer::match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
                     std::vector<double>& weights, double& sum) {
-    if (node.indexes.empty() || node.indexes[0] != -2) {
-        indexes = node.indexes;
-        weights = node.weights;
+    const auto firstIndex = matchIndexes_.begin() + node.firstIndex;
+    const auto firstWeight = matchWeights_.begin() + node.firstWeight;
+    if (*firstIndex != -2) {
+        indexes.assign(firstIndex, firstIndex + node.indexCount);
+        weights.assign(firstWeight, firstWeight + node.weightCount);
         sum = 0;
         for (double w : weights) sum += w;
         return;
     }
+    // Read before the tip is asked: asking it may grow the roots and these lists with them.
+    const Coordinate base(firstWeight[0], firstWeight[1], firstWeight[2]);
     Coordinate p;
     tip.get(t, p);
-    p.x += node.weights[0];
-    p.y += node.weights[1];
-    p.z += node.weights[2];
+    p.x += base.x;
+    p.y += base.y;
+    p.z += base.z;
     sink().matchNodes(p, indexes, weights, sum);
 }
 
@@ -251,7 +279,7 @@ void Zududer::fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
     double sum = 0;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         OstrelBase& uptake = *(nodes_[i].*uptakeOf);
-        if (!uptake.evaluateTime(t0) || nodes_[i].indexes[0] == -1) continue;
+        if (!uptake.evaluateTime(t0) || firstIndex(nodes_[i]) == -1) continue;
         // Negative uptake makes no sink: roots give nothing back to the soil, on purpose.
         const double rate = uptakeRate(uptake, nodes_[i].*bookingOf, t0, t1);
         if (rate < 1e-15) continue;

@@ -947,6 +947,54 @@ TEST_F(ZududerTest, SoluteSinkWithoutSoluteFallsBackOnTheWeights) {
     }
 }
 
+TEST_F(ZududerTest, EachNodeSpreadsItsUptakeByItsOwnMatches) {
+    build({});
+    // Registered in this order: a node outside the grid first, matched to nothing and so with an
+    // index but no weight, then two inside. Each inside node must draw on its own soil nodes by
+    // its own weights, whatever the nodes before it kept.
+    struct Root {
+        const char* name;
+        Coordinate p;
+        double water;  // cm3/day
+    };
+    const std::vector<Root> roots = {{"dataPoint00001", Coordinate(5, -2, 0, false), 0.04},
+                                     {"dataPoint00002", Coordinate(0.3, -4.2, 0.1, false), 0.02},
+                                     {"dataPoint00003", Coordinate(-0.5, -2.6, 0.4, false), 0.03}};
+    for (const Root& r : roots) {
+        auto* node = new Anchor(Name(r.name), origin(), r.p);
+        new Cumulative(Name("rootSegmentWaterUptake"), node, r.water);
+        auto* label = plain(node, "nitrate");
+        new Cumulative(Name("rootSegmentNutrientUptake"), label, 0.0);
+        Database::broadcast(node);
+    }
+    runTo(0.01);
+    ASSERT_EQ(model().registeredNodes(), roots.size());
+    const auto& m = model().layer()->grid.mesh;
+    const std::size_t n = m.numNodes;
+    // By brute force over every soil node: weights 1/d^3 within sqrt(0.51) cell diagonals
+    // (cells of 1 cm), the grid's axes being the plant's x, z and vertical y.
+    std::vector<double> expected(n, 0);
+    for (std::size_t r = 1; r < roots.size(); ++r) {
+        const Coordinate& p = roots[r].p;
+        std::vector<double> w(n, 0);
+        double sum = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double d2 =
+                std::pow(p.x - m.x[k], 2) + std::pow(p.z - m.y[k], 2) + std::pow(p.y - m.z[k], 2);
+            if (d2 >= 0.51 * 3) continue;
+            w[k] = std::pow(d2, -1.5);
+            sum += w[k];
+        }
+        ASSERT_GT(sum, 0);
+        for (std::size_t k = 0; k < n; ++k) expected[k] += roots[r].water * w[k] / sum;
+    }
+    std::vector<double> sink(n, -1);
+    model().setWaterSink(1, 2, m.nodeVolume, sink);
+    for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(sink[k] * m.nodeVolume[k], expected[k], 1e-15) << k;
+    }
+}
+
 TEST_F(ZududerTest, ValuesThatAreNotNumbersEndTheRun) {
     {
         build({});
