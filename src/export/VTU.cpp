@@ -267,7 +267,7 @@ void VTU::addRingsOfRoot(Time t, OstrelBase& dataPoints, Rings& list) {
             double best = 1e10;
             int nearest = 0;
             for (int k = 0; k < Ring::pointCount; ++k) {
-                const double distance = vectorlength(ring.points[k] + shift, q0);
+                const double distance = vectorlength(Coordinate(ring.points[k]) + shift, q0);
                 if (distance < best) {
                     best = distance;
                     nearest = k;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
-#include <deque>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "export/ExportBaseClass.h"
@@ -18,6 +20,17 @@ class OstrelBase;
 class VtkCollection;
 class VtkXmlFile;
 
+/// A point of a ring as a file keeps it until it is written: its coordinates alone, without
+/// the mark of an estimate, which no file shows. A file holds ten for every root node.
+struct RingPoint {
+    double x = 0, y = 0, z = 0;
+
+    // Implicit both ways, on purpose: a ring point stands wherever a coordinate does.
+    RingPoint() = default;
+    RingPoint(const Coordinate& c) : x(c.x), y(c.y), z(c.z) {}
+    operator Coordinate() const { return Coordinate(x, y, z); }
+};
+
 /// One ring of ten points around a root node or tip, or the disc of a shoot.
 struct Ring {
     static constexpr int pointCount = 10;
@@ -26,17 +39,80 @@ struct Ring {
     /// For the last ring of a root, its tip's.
     static constexpr int lastOfRoot = -1;
 
-    std::array<Coordinate, pointCount> points;  // cm, absolute, by increasing angle
-    Coordinate center;                          // cm, absolute
+    std::array<RingPoint, pointCount> points;  // cm, absolute, by increasing angle
+    Coordinate center;                         // cm, absolute
     /// The index of the ring after this one along its root.
     int next = notLinked;
     /// The values of the module's variable list, in its order; empty without point data.
     std::vector<double> values;
 };
 
-/// The rings of one file. A deque, not a vector: a file of a large root system holds thousands
-/// of rings, and a vector grown by doubling would for a moment hold them twice.
-using Rings = std::deque<Ring>;
+/// The rings of one file, in blocks of a fixed count. A file of a large root system holds
+/// thousands of rings: a vector grown by doubling would for a moment hold them twice, and a
+/// deque, whose blocks are smaller than two rings, gives each ring a block of its own, with much
+/// of it unused.
+class Rings {
+public:
+    static constexpr std::size_t blockSize = 64;  // rings
+
+    template <class List, class Element>
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Ring;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Element*;
+        using reference = Element&;
+
+        Iterator() = default;
+        Iterator(List* list, std::size_t index) : list_(list), index_(index) {}
+        reference operator*() const { return (*list_)[index_]; }
+        pointer operator->() const { return &(*list_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) {
+            return a.index_ == b.index_;
+        }
+
+    private:
+        List* list_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    using iterator = Iterator<Rings, Ring>;
+    using const_iterator = Iterator<const Rings, const Ring>;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Ring& operator[](std::size_t i) { return (*blocks_[i / blockSize])[i % blockSize]; }
+    const Ring& operator[](std::size_t i) const { return (*blocks_[i / blockSize])[i % blockSize]; }
+    Ring& back() { return (*this)[size_ - 1]; }
+    const Ring& back() const { return (*this)[size_ - 1]; }
+    void push_back(Ring&& ring) {
+        if (size_ == blocks_.size() * blockSize) blocks_.push_back(std::make_unique<Block>());
+        (*this)[size_] = std::move(ring);
+        ++size_;
+    }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    using Block = std::array<Ring, blockSize>;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::size_t size_ = 0;
+};
 
 /// The output modules "VTU", "vtp" and "wireframe.vtu": at each output time the root systems as
 /// an ASCII VTK file, "roots" + time + ending, listed in a collection file.

@@ -48,7 +48,7 @@ void writeShootPiece(VtkXmlFile& file, const Rings& discs,
         << "Name=\"Position\" NumberOfComponents=\"3\" format=\"ascii\">\n";
     for (const Ring& disc : discs) {
         file.tuple(disc.center, coordinateDecimals);
-        for (const Coordinate& p : disc.points) file.tuple(p, coordinateDecimals);
+        for (const Coordinate p : disc.points) file.tuple(p, coordinateDecimals);
     }
     if (discs.empty()) out << "0";
     out << "\t\t\t    </DataArray>\n\t         </Points>\n\t         <Cells>\n\t            "
@@ -90,7 +90,7 @@ void writeTubePiece(VtkXmlFile& file, const Rings& rings,
         << "\" NumberOfCells=\"" << cells << "\">\n         <Points>\n            <DataArray "
         << "type=\"Float32\" Name=\"Position\" NumberOfComponents=\"3\" format=\"ascii\">\n";
     for (const Ring& ring : rings) {
-        for (const Coordinate& p : ring.points) file.tuple(p, coordinateDecimals);
+        for (const Coordinate p : ring.points) file.tuple(p, coordinateDecimals);
     }
     out << "\t\t    </DataArray>\n         </Points>\n         <Cells>\n            <DataArray "
         << "type=\"Int32\" Name=\"connectivity\" NumberOfComponents=\"1\" format=\"ascii\">\n";
@@ -266,7 +266,7 @@ void VTU::writeDepletionZones(const Rings& rings, const std::string& timeText) c
                 msg::warning("VTU: root segments with 0 diameter replaced with small diameter");
                 half = thinnestZoneHalfDiameter;
             }
-            for (const Coordinate& p : ring.points) {
+            for (const Coordinate p : ring.points) {
                 file.tuple(ring.center + (p - ring.center) * State(zoneRadius / half),
                            zoneDecimals);
             }

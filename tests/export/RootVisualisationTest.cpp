@@ -63,27 +63,56 @@ TEST_F(RootVisualisationTest, RingsStandAcrossTheirSegmentsAndDoNotTwist) {
     const Coordinate base(1, -1, 2);
     for (std::size_t i = 0; i < rings.size(); ++i) {
         EXPECT_NEAR((rings[i].center - (base + points[i])).length(), 0, 1e-12);
-        for (const Coordinate& p : rings[i].points) {
+        for (const Coordinate p : rings[i].points) {
             EXPECT_NEAR((p - rings[i].center).length(), 0.1, 1e-12);
         }
     }
     // The tip's ring faces along the last segment, and the first ring along the first.
     const Coordinate last = points[3] - points[2];
     const Coordinate first = points[1] - points[0];
-    for (const Coordinate& p : rings[3].points) {
+    for (const Coordinate p : rings[3].points) {
         EXPECT_NEAR(dot(p - rings[3].center, last) / last.length(), 0, 1e-12);
     }
-    for (const Coordinate& p : rings[0].points) {
+    for (const Coordinate p : rings[0].points) {
         EXPECT_NEAR(dot(p - rings[0].center, first) / first.length(), 0, 1e-12);
     }
     // Each ring but the tip's starts at the point nearest the previous ring's first point.
     for (std::size_t i = 1; i + 1 < rings.size(); ++i) {
         const Coordinate shift = rings[i - 1].center - rings[i].center;
-        const double start = (rings[i].points[0] + shift - rings[i - 1].points[0]).length();
-        for (const Coordinate& p : rings[i].points) {
-            EXPECT_LE(start, (p + shift - rings[i - 1].points[0]).length() + 1e-12);
+        const double start =
+            (Coordinate(rings[i].points[0]) + shift - rings[i - 1].points[0]).length();
+        for (const Coordinate p : rings[i].points) {
+            EXPECT_LE(start, (p + shift - Coordinate(rings[i - 1].points[0])).length() + 1e-12);
         }
     }
+}
+
+TEST_F(RootVisualisationTest, ALongRootKeepsEveryRingInOrder) {
+    // More rings than one block of the list holds, several times over: each ring stays where its
+    // node is and links to the next, across the blocks.
+    block("VTU");
+    OstrelBase& position = plant("bean", "bean", Coordinate());
+    std::vector<Coordinate> points;
+    for (int k = 0; k < 3 * static_cast<int>(Rings::blockSize) + 5; ++k)
+        points.emplace_back(0.01 * k, -0.5 * k, 0.02 * (k % 3));
+    root(position, "primaryRoot", Coordinate(), points, 0.2);
+    VTU module("VTU");
+    module.initialize();
+    Rings rings;
+    module.storeCircleRoot(0, origin(), rings);
+    ASSERT_EQ(rings.size(), points.size());
+    std::size_t visited = 0;
+    for (const Ring& ring : rings) {
+        SCOPED_TRACE(visited);
+        EXPECT_NEAR((ring.center - points[visited]).length(), 0, 1e-12);
+        const int next =
+            visited + 1 == points.size() ? Ring::lastOfRoot : static_cast<int>(visited) + 1;
+        EXPECT_EQ(ring.next, next);
+        EXPECT_EQ(&ring, &rings[visited]);
+        ++visited;
+    }
+    EXPECT_EQ(visited, points.size());
+    EXPECT_EQ(&rings.back(), &rings[points.size() - 1]);
 }
 
 TEST_F(RootVisualisationTest, CoincidingNodesGiveNoRingAndEmptySystemsAreFilledUp) {
@@ -97,14 +126,14 @@ TEST_F(RootVisualisationTest, CoincidingNodesGiveNoRingAndEmptySystemsAreFilledU
     module.storeCircleRoot(0, origin(), rings);
     ASSERT_EQ(rings.size(), 3u);
     EXPECT_NEAR(rings[1].center.y, -1.0001, 1e-12);  // the node before it went
-    EXPECT_NEAR((rings[0].points[0] - rings[0].center).length(), 0.0001, 1e-15);
+    EXPECT_NEAR((Coordinate(rings[0].points[0]) - rings[0].center).length(), 0.0001, 1e-15);
 
     Rings none;
     module.completeRings(none);
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[0].next, 1);
     EXPECT_EQ(none[1].next, -1);
-    EXPECT_NEAR(none[1].points[3].length(), 0.01, 1e-15);
+    EXPECT_NEAR(Coordinate(none[1].points[3]).length(), 0.01, 1e-15);
     EXPECT_EQ(none[1].points[3].z, 0);
 }
 
@@ -136,7 +165,8 @@ TEST_F(RootVisualisationTest, EachPlantKeepsItsNumberAndDiscsCarryTheirOwn) {
             EXPECT_EQ(rings[2 * p + 1].values[type], p == 1 ? 1 : 0);
         }
         // A leaf area of 100 cm2 gives a radius of 10 / pi, 2 cm above the ground.
-        EXPECT_NEAR((discs[1].points[0] - Coordinate(5, 2, 0)).length(), 10 / M_PI, 1e-12);
+        EXPECT_NEAR((Coordinate(discs[1].points[0]) - Coordinate(5, 2, 0)).length(), 10 / M_PI,
+                    1e-12);
     }
 }
 
