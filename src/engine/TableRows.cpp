@@ -177,7 +177,14 @@ void TableRows::eraseBefore(const_iterator cut) {
     std::size_t drop = cut.index();
     const std::size_t ownDropped = std::min(drop, own_.size());
     own_.erase(own_.begin(), own_.begin() + static_cast<std::ptrdiff_t>(ownDropped));
-    if (ownDropped > 0) releaseSpare(own_);
+    // Most tables keep a row or two of their own only until their first cut (the soil's first
+    // entry of a node's table, before the node's rows join the shared run): the room of those
+    // few rows would otherwise stay with every table to the end.
+    if (own_.empty()) {
+        std::vector<Row>().swap(own_);  // `own_ = {}` would keep the room
+    } else if (ownDropped > 0) {
+        releaseSpare(own_);
+    }
     drop -= ownDropped;
     if (drop == 0) return;
     if (drop == sharedCount()) {
