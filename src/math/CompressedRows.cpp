@@ -69,12 +69,9 @@ std::size_t CompressedRows::slot(std::size_t row, std::size_t column) const {
     return position;
 }
 
-void CompressedRows::addToSlot(std::size_t slot, double value) {
-    if (slot >= values_.size() || !waiting_.empty()) {
-        fail("addToSlot", "slot " + convertToString(slot) +
-                              " is not a position of the pattern (it changed after the lookup?)");
-    }
-    values_[slot] += value;
+void CompressedRows::badSlot(std::size_t slot) const {
+    fail("addToSlot", "slot " + convertToString(slot) +
+                          " is not a position of the pattern (it changed after the lookup?)");
 }
 
 std::size_t CompressedRows::find(std::size_t row, std::size_t column) const {

@@ -81,7 +81,11 @@ public:
 
     /// The position of a stored entry in values(); an error if there is none.
     std::size_t slot(std::size_t row, std::size_t column) const;
-    void addToSlot(std::size_t slot, double value);
+    /// Inline: the assemblies add every element entry through it.
+    void addToSlot(std::size_t slot, double value) {
+        if (slot >= values_.size() || !waiting_.empty()) badSlot(slot);
+        values_[slot] += value;
+    }
 
     /// The flat arrays, with every entry merged in.
     const std::vector<std::size_t>& rowStarts() const {
@@ -121,6 +125,7 @@ public:
     std::uint32_t narrow(std::size_t index, const char* operation) const;
 
 private:
+    [[noreturn]] void badSlot(std::size_t slot) const;
     double& entry(std::size_t row, std::size_t column, const char* operation);
 
     const char* owner_;

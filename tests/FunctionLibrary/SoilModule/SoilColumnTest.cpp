@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -75,6 +78,37 @@ TEST(SoilHydraulics, PlainVanGenuchtenCurves) {
     const double hs = soil::headAtSaturation(1, p);
     EXPECT_LT(hs, 0);
     EXPECT_GT(hs, -1e-3);
+}
+
+// The capacity and water content worked out together are those worked out apart, to the bit:
+// above the air-entry head, near it, in the range of a field soil, very dry, below the lowest
+// head the curve admits, and at a head that is not a number.
+TEST(SoilHydraulics, StorageIsCapacityAndWaterContentAtOnce) {
+    const soil::VanGenuchtenParameters loam{0.05, 0.43, 0.43, 0.43, 0.02, 1.6, 25, 25};
+    const soil::VanGenuchtenParameters clay{0.1, 0.5, 0.5, 0.5, 0.008, 1.09, 1, 1};
+    for (const auto& p : {loam, clay}) {
+        const soil::VanGenuchtenCurve curve(p);
+        const double heads[] = {5.0,
+                                0.0,
+                                curve.hs,
+                                -1e-6,
+                                -3.0,
+                                -150.0,
+                                -1.5e4,
+                                -1e250,
+                                -1e308,
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+        for (const double h : heads) {
+            const soil::Storage s = soil::storage(h, curve);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(s.capacity),
+                      std::bit_cast<std::uint64_t>(soil::capacity(h, p)))
+                << h;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(s.waterContent),
+                      std::bit_cast<std::uint64_t>(soil::waterContent(h, p)))
+                << h;
+        }
+    }
 }
 
 TEST(SoilHydraulics, ParametersOutsideTheCurvesDomainAreRefused) {

@@ -78,10 +78,11 @@ void setmatd(Water& water, bool explicitMode, bool coupling) {
         const double hK = explicitMode ? w.hTemp[i] : 0.9 * w.hNew[i] + 0.1 * w.hTemp[i];
         w.con[i] = conductivity->at(hK, coupling);
         const double hC = explicitMode ? w.hOld[i] : w.hNew[i];
-        w.cap[i] = soil::capacity(hC, *curve);
+        const soil::Storage s = soil::storage(hC, *curve);
+        w.cap[i] = s.capacity;
         // Scaled about the content at the lowest head, thRes + (theta - thRes), on purpose: the sum
         // need not round back to theta.
-        w.thNew[i] = w.thRes[i] + (soil::waterContent(hC, *curve) - w.thRes[i]);
+        w.thNew[i] = w.thRes[i] + (s.waterContent - w.thRes[i]);
     }
 }
 

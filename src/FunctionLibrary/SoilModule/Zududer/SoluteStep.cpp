@@ -16,14 +16,17 @@ namespace ostrel::zududer {
 
 namespace {
 
+/// `stability` false leaves the Peclet and Courant numbers as they were: each level starts them
+/// afresh, so that only the last level's are ever read.
 void coefficients(const Grid& g, const std::vector<double>& h, const std::vector<double>& K,
                   const std::vector<double>& theta, const std::vector<double>& thetaS, Solute& s,
-                  double dt) {
+                  double dt, bool stability = true) {
     auto& c = s.coeffs;
     veloc(g, h, K, c);
     disper(theta, thetaS, s.soil, dt, s.settings, c);
-    pecour(g, theta, s.soil, dt, s.settings, c);
+    if (stability) pecour(g, theta, s.soil, dt, s.settings, c);
     if (s.settings.upstreamWeighting) wefact(g, c);
+    if (!stability) return;
     s.peclet = c.peclet;
     s.courant = c.courant;
     s.pecrmx = c.peCrMax;
@@ -96,7 +99,7 @@ void assembleStep(const Grid& g, const Water& water, const Boundary& b, const Si
         std::fill(DS.begin(), DS.end(), 0.0);
         const soil::SoluteLevel level{&h, &K, &theta, &k.csink, &k.sink, last};
         soil::addReactions(m, level, s.conc, dt, nLevel, reactions);
-        coefficients(g, h, K, theta, w.thSat, s, dt);
+        coefficients(g, h, K, theta, w.thSat, s, dt, last);
         std::fill(F.begin(), F.end(), 0.0);
         soil::assembleSoluteLevel(m, level, s.soil, s.coeffs, s.settings, nLevel, s.conc, rhs, F,
                                   DS, [&](std::size_t t, int a, int c, double v) {

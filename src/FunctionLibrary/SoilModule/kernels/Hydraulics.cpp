@@ -12,23 +12,25 @@ namespace {
 constexpr double almostOne = 0.999999999999999;  // keeps the air-entry head just below 0
 constexpr double tiny = 1e-37;
 
-struct Derived {
-    double m, hMin, hh, qees, hs, qee;
-};
+/// The head at which the curves are evaluated: the lowest they admit, if h is below it.
+double clampedHead(double h, const VanGenuchtenCurve& c) { return std::max(h, c.hMin); }
 
-Derived derive(double h, const VanGenuchtenCurve& c) {
-    Derived d{};
-    d.m = c.m;
-    d.hMin = c.hMin;
-    d.hh = std::max(h, d.hMin);
-    d.qees = c.qees;
-    d.hs = c.hs;
-    d.qee = std::pow(1 + std::pow(-c.p.alpha * d.hh, c.p.n), -d.m);
-    return d;
+/// (alpha |h|)^n at a clamped head, which both the relative saturation and the capacity take.
+double scaledPower(double hh, const VanGenuchtenCurve& c) {
+    return std::pow(-c.p.alpha * hh, c.p.n);
 }
 
-Derived derive(double h, const VanGenuchtenParameters& p) {
-    return derive(h, VanGenuchtenCurve(p));
+double saturationOf(double power, const VanGenuchtenCurve& c) { return std::pow(1 + power, -c.m); }
+
+double waterContentOf(double qee, const VanGenuchtenParameters& p) {
+    return std::max(p.thetaA + (p.thetaM - p.thetaA) * qee, tiny);
+}
+
+double capacityOf(double hh, double power, const VanGenuchtenCurve& c) {
+    const auto& p = c.p;
+    const double v = (p.thetaM - p.thetaA) * c.m * p.n * c.alphaN * std::pow(-hh, p.n - 1) *
+                     std::pow(1 + power, -c.m - 1);
+    return std::max(v, tiny);
 }
 
 }  // namespace
@@ -38,17 +40,16 @@ VanGenuchtenCurve::VanGenuchtenCurve(const VanGenuchtenParameters& parameters)
       m(1 - 1 / p.n),
       hMin(-std::pow(1e300, 1 / p.n) / std::max(p.alpha, 1.0)),
       qees(std::min((p.thetaS - p.thetaA) / (p.thetaM - p.thetaA), almostOne)),
-      hs(-(1 / p.alpha) * std::pow(std::pow(qees, -1 / m) - 1, 1 / p.n)) {}
+      hs(-(1 / p.alpha) * std::pow(std::pow(qees, -1 / m) - 1, 1 / p.n)),
+      alphaN(std::pow(p.alpha, p.n)) {}
 
 double waterContent(double h, const VanGenuchtenParameters& p) {
     return waterContent(h, VanGenuchtenCurve(p));
 }
 
 double waterContent(double h, const VanGenuchtenCurve& c) {
-    const auto& p = c.p;
-    const Derived d = derive(h, c);
-    if (h < d.hs) return std::max(p.thetaA + (p.thetaM - p.thetaA) * d.qee, tiny);
-    return p.thetaS;
+    if (!(h < c.hs)) return c.p.thetaS;
+    return waterContentOf(saturationOf(scaledPower(clampedHead(h, c), c), c), c.p);
 }
 
 double capacity(double h, const VanGenuchtenParameters& p) {
@@ -56,35 +57,44 @@ double capacity(double h, const VanGenuchtenParameters& p) {
 }
 
 double capacity(double h, const VanGenuchtenCurve& c) {
-    const auto& p = c.p;
-    const Derived d = derive(h, c);
-    if (!(h < d.hs)) return 0;
-    const double v = (p.thetaM - p.thetaA) * d.m * p.n * std::pow(p.alpha, p.n) *
-                     std::pow(-d.hh, p.n - 1) *
-                     std::pow(1 + std::pow(-p.alpha * d.hh, p.n), -d.m - 1);
-    return std::max(v, tiny);
+    if (!(h < c.hs)) return 0;
+    const double hh = clampedHead(h, c);
+    return capacityOf(hh, scaledPower(hh, c), c);
+}
+
+Storage storage(double h, const VanGenuchtenCurve& c) {
+    if (!(h < c.hs)) return {0, c.p.thetaS};
+    const double hh = clampedHead(h, c);
+    const double power = scaledPower(hh, c);
+    return {capacityOf(hh, power, c), waterContentOf(saturationOf(power, c), c.p)};
 }
 
 double conductivity(double h, const VanGenuchtenParameters& p) {
-    const Derived d = derive(h, p);
-    const double qeek = std::min((p.thetaK - p.thetaA) / (p.thetaM - p.thetaA), d.qees);
-    const double hk = -(1 / p.alpha) * std::pow(std::pow(qeek, -1 / d.m) - 1, 1 / p.n);
+    return conductivity(h, VanGenuchtenCurve(p));
+}
+
+double conductivity(double h, const VanGenuchtenCurve& c) {
+    const auto& p = c.p;
+    const double m = c.m;
+    const double qeek = std::min((p.thetaK - p.thetaA) / (p.thetaM - p.thetaA), c.qees);
+    const double hk = -(1 / p.alpha) * std::pow(std::pow(qeek, -1 / m) - 1, 1 / p.n);
     if (h < hk) {
+        const double qee = saturationOf(scaledPower(clampedHead(h, c), c), c);
         const double scale = (p.thetaM - p.thetaA) / (p.thetaS - p.thetaA);
-        const double qe = scale * d.qee;
+        const double qe = scale * qee;
         const double qek = scale * qeek;
-        double ffq = 1 - std::pow(1 - std::pow(d.qee, 1 / d.m), d.m);
-        const double ffqk = 1 - std::pow(1 - std::pow(qeek, 1 / d.m), d.m);
-        if (ffq < 0) ffq = d.m * std::pow(d.qee, 1 / d.m);
+        double ffq = 1 - std::pow(1 - std::pow(qee, 1 / m), m);
+        const double ffqk = 1 - std::pow(1 - std::pow(qeek, 1 / m), m);
+        if (ffq < 0) ffq = m * std::pow(qee, 1 / m);
         const double k = p.Ks * std::sqrt(qe / qek) * std::pow(ffq / ffqk, 2) * p.Kk / p.Ks;
         return std::max(k, tiny);
     }
-    if (h < d.hs) return p.Ks * ((1 - p.Kk / p.Ks) / (d.hs - hk) * (h - d.hs) + 1);
+    if (h < c.hs) return p.Ks * ((1 - p.Kk / p.Ks) / (c.hs - hk) * (h - c.hs) + 1);
     return p.Ks;
 }
 
 double headAtSaturation(double qe, const VanGenuchtenParameters& p) {
-    const Derived d = derive(0, p);
+    const VanGenuchtenCurve d(p);
     const double qemm = std::pow(1 + std::pow(-p.alpha * d.hMin, p.n), -d.m);
     const double qee =
         std::min(std::max(qe * (p.thetaS - p.thetaA) / (p.thetaM - p.thetaA), qemm), almostOne);

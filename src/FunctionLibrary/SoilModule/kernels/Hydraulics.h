@@ -21,10 +21,17 @@ struct VanGenuchtenParameters {
 struct VanGenuchtenCurve {
     explicit VanGenuchtenCurve(const VanGenuchtenParameters& parameters);
     VanGenuchtenParameters p;
-    double m;     // 1 - 1/n
-    double hMin;  // cm: the lowest head the curve admits
-    double qees;  // relative saturation at saturation, capped just below 1
-    double hs;    // cm: the air-entry head
+    double m;       // 1 - 1/n
+    double hMin;    // cm: the lowest head the curve admits
+    double qees;    // relative saturation at saturation, capped just below 1
+    double hs;      // cm: the air-entry head
+    double alphaN;  // alpha to the power n, a factor of the capacity
+};
+
+/// The capacity and the water content at one head, as capacity() and waterContent() give them.
+struct Storage {
+    double capacity;      // 1/cm
+    double waterContent;  // cm3/cm3
 };
 
 /// θ(h), K(h), dθ/dh and h(relative saturation) for one node; heads in cm, negative when
@@ -36,6 +43,9 @@ double capacity(double h, const VanGenuchtenParameters& p);
 double headAtSaturation(double relativeSaturation, const VanGenuchtenParameters& p);
 double waterContent(double h, const VanGenuchtenCurve& c);
 double capacity(double h, const VanGenuchtenCurve& c);
+double conductivity(double h, const VanGenuchtenCurve& c);
+/// Both at once: the powers that the two curves share are taken once for the head.
+Storage storage(double h, const VanGenuchtenCurve& c);
 
 /// Ends the run unless 0 <= residual < saturated <= 1, alpha > 0 and n > 1 at every node: outside
 /// that the curves are not defined, or give water contents that no time step can follow.

@@ -50,6 +50,23 @@ TetraShape makeShape(int code, int s, const GridLayout& g) {
             (shape.b[i] * shape.b[j] + shape.c[i] * shape.c[j] + shape.d[i] * shape.d[j]) /
             (36 * shape.volume);
     }
+    auto& q = shape.solute;
+    for (int i = 0; i < 4; ++i) {
+        q.b30[i] = shape.b[i] / 30;
+        q.c30[i] = shape.c[i] / 30;
+        q.d30[i] = shape.d[i] / 30;
+        q.b240[i] = shape.b[i] / 240;
+        q.c240[i] = shape.c[i] / 240;
+        q.d240[i] = shape.d[i] / 240;
+        for (int j = 0; j < 4; ++j) {
+            q.bc[4 * i + j] = shape.b[i] * shape.c[j] + shape.c[i] * shape.b[j];
+            q.bd[4 * i + j] = shape.b[i] * shape.d[j] + shape.d[i] * shape.b[j];
+            q.cd[4 * i + j] = shape.c[i] * shape.d[j] + shape.d[i] * shape.c[j];
+        }
+    }
+    q.dispersion = -(1 / shape.volume) / 36;
+    q.ownSink = 2 * shape.volume / 30;
+    q.sharedSink = shape.volume / 30;
     return shape;
 }
 

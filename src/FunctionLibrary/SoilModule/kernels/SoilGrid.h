@@ -31,6 +31,16 @@ struct TetraShape {
     // (b_i b_j + c_i c_j + d_i d_j) / (36 V) for the ten pairs i <= j, in the order (0,0) (0,1)
     // (0,2) (0,3) (1,1) (1,2) (1,3) (2,2) (2,3) (3,3).
     std::array<double, 10> conductance;
+    /// What the solute assembly takes from the shape alone, worked out here once for every
+    /// tetrahedron of the shape: the coefficients over 30 and over 240, b_i c_j + c_i b_j and its
+    /// likes for the 16 ordered corner pairs (i, j) at 4 i + j, and the factors of the volume.
+    struct Solute {
+        std::array<double, 4> b30, c30, d30, b240, c240, d240;
+        std::array<double, 16> bc, bd, cd;
+        double dispersion;  // -(1 / V) / 36
+        double ownSink;     // 2 V / 30
+        double sharedSink;  // V / 30
+    } solute;
 };
 
 /// The ten pairs i <= j of a tetrahedron's corners, in the order of TetraShape::conductance.

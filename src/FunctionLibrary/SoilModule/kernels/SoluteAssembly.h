@@ -75,20 +75,12 @@ void assembleSoluteLevel(const SoilGrid& grid, const SoluteLevel& level, const S
         const auto& B = sh.b;
         const auto& C = sh.c;
         const auto& D = sh.d;
-        // The quotients of the inner loop, each worked out once for the four rows instead of
-        // once for each: the same divisions of the same operands, so the same sums.
-        double B30[4], C30[4], D30[4], B240[4], C240[4], D240[4];
-        for (int j = 0; j < 4; ++j) {
-            B30[j] = B[j] / 30;
-            C30[j] = C[j] / 30;
-            D30[j] = D[j] / 30;
-            B240[j] = B[j] / 240;
-            C240[j] = C[j] / 240;
-            D240[j] = D[j] / 240;
-        }
-        const double dispersionFactor = -(1 / VE) / 36;
-        const double ownSink = 2 * VE / 30;
-        const double sharedSink = VE / 30;
+        // The shape's own quotients and products, worked out once when the grid was built: the
+        // same operations on the same operands as here, so the same sums.
+        const auto& q = sh.solute;
+        const double dispersionFactor = q.dispersion;
+        const double ownSink = q.ownSink;
+        const double sharedSink = q.sharedSink;
         for (int j1 = 0; j1 < 4; ++j1) {
             const std::size_t i1 = p[j1];
             F[i1] += VE * (Gc[j1] / 4 + GcE) / 5;
@@ -96,24 +88,29 @@ void assembleSoluteLevel(const SoilGrid& grid, const SoluteLevel& level, const S
             const double ux = vx[j1] / 4 + VxE;
             const double uy = vy[j1] / 4 + VyE;
             const double uz = vz[j1] / 4 + VzE;
+            // The row's four entries are worked out in local storage before any of them leaves,
+            // each by the same operations in the same order as one at a time.
+            const double BD = DxxE * B[j1], CD = DyyE * C[j1], DD = DzzE * D[j1];
+            const double own = ownSink * (Fc[j1] / 2 + FcE);
+            double S[4];
             for (int j2 = 0; j2 < 4; ++j2) {
-                const std::size_t i2 = p[j2];
-                double S = dispersionFactor *
-                           (DxxE * B[j1] * B[j2] + DyyE * C[j1] * C[j2] + DzzE * D[j1] * D[j2] +
-                            DxyE * (B[j1] * C[j2] + C[j1] * B[j2]) +
-                            DxzE * (B[j1] * D[j2] + D[j1] * B[j2]) +
-                            DyzE * (C[j1] * D[j2] + D[j1] * C[j2]));
-                S -= B30[j2] * ux + C30[j2] * uy + D30[j2] * uz;
-                if (s.upstreamWeighting)
-                    S -= B240[j2] * Wx[j1] + C240[j2] * Wy[j1] + D240[j2] * Wz[j1];
-                if (i1 == i2)
-                    S += ownSink * (Fc[j1] / 2 + FcE);
-                else
-                    S += sharedSink * ((Fc[j1] + Fc[j2]) / 4 + FcE);
-                if (level.last)
-                    add(t, j1, j2, s.epsi * S);
-                else
-                    rhs[i1] -= S * conc[i2] / nLevel;
+                const int pair = 4 * j1 + j2;
+                S[j2] =
+                    dispersionFactor * (BD * B[j2] + CD * C[j2] + DD * D[j2] + DxyE * q.bc[pair] +
+                                        DxzE * q.bd[pair] + DyzE * q.cd[pair]);
+                S[j2] -= q.b30[j2] * ux + q.c30[j2] * uy + q.d30[j2] * uz;
+            }
+            if (s.upstreamWeighting)
+                for (int j2 = 0; j2 < 4; ++j2)
+                    S[j2] -= q.b240[j2] * Wx[j1] + q.c240[j2] * Wy[j1] + q.d240[j2] * Wz[j1];
+            for (int j2 = 0; j2 < 4; ++j2)
+                S[j2] += p[j2] == i1 ? own : sharedSink * ((Fc[j1] + Fc[j2]) / 4 + FcE);
+            if (level.last) {
+                for (int j2 = 0; j2 < 4; ++j2) add(t, j1, j2, s.epsi * S[j2]);
+            } else {
+                double r = rhs[i1];
+                for (int j2 = 0; j2 < 4; ++j2) r -= S[j2] * conc[p[j2]] / nLevel;
+                rhs[i1] = r;
             }
         }
     }

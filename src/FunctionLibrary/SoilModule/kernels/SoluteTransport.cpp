@@ -73,6 +73,16 @@ void dispersion(const std::vector<double>& theta, const std::vector<double>& the
 
 void stability(const SoilGrid& grid, const std::vector<double>& theta, const SoluteSoil& soil,
                double dt, const TransportSettings& s, TransportCoefficients& c) {
+    // The quotients of a node, once for the node instead of once for each of its tetrahedra:
+    // the speeds along the axes and the retardation, four to a node.
+    auto& q = c.nodeQuotients;
+    q.resize(4 * theta.size());
+    for (std::size_t n = 0; n < theta.size(); ++n) {
+        q[4 * n] = std::abs(c.Vx[n]) / theta[n];
+        q[4 * n + 1] = std::abs(c.Vy[n]) / theta[n];
+        q[4 * n + 2] = std::abs(c.Vz[n]) / theta[n];
+        q[4 * n + 3] = 1 + soil.rho[n] * soil.Kd[n] / theta[n];
+    }
     const std::size_t count = grid.numTetra();
     for (std::size_t t = 0; t < count; ++t) {
         const auto& p = grid.tetraNodes[t];
@@ -83,16 +93,17 @@ void stability(const SoilGrid& grid, const std::vector<double>& theta, const Sol
             const std::size_t n = p[m];
             const double pos[3] = {grid.x[n], grid.y[n], grid.z[n]};
             const double vel[3] = {c.Vx[n], c.Vy[n], c.Vz[n]};
+            const double* const nodeQ = &q[4 * n];
             for (int a = 0; a < 3; ++a) {
                 lo[a] = std::min(lo[a], pos[a]);
                 hi[a] = std::max(hi[a], pos[a]);
                 V[a] += w[m] * vel[a];
-                vMax[a] = std::max(vMax[a], std::abs(vel[a]) / theta[n]);
+                vMax[a] = std::max(vMax[a], nodeQ[a]);
             }
             D[0] += w[m] * c.Dxx[n];
             D[1] += w[m] * c.Dyy[n];
             D[2] += w[m] * c.Dzz[n];
-            rMin = std::min(rMin, 1 + soil.rho[n] * soil.Kd[n] / theta[n]);
+            rMin = std::min(rMin, nodeQ[3]);
         }
         for (int a = 0; a < 3; ++a) {
             const double del = hi[a] - lo[a];
@@ -137,10 +148,31 @@ void indexEdges(const SoilGrid& grid, TransportCoefficients& c) {
     }
     c.edges.shrink_to_fit();  // kept for the run: no room beyond its edges
     c.edgeFactors.assign(c.edges.size(), 0.0);
+    // An edge whose reverse is listed too takes its factor from the reverse (the one that runs
+    // from the lower node).
+    c.ownFactors.clear();
+    c.mirroredFactors.clear();
+    for (std::size_t k = 0; k < c.edges.size(); ++k) {
+        const auto [a, b] = c.edges[k];
+        const std::array<std::uint32_t, 2> reverse{b, a};
+        const auto found = std::lower_bound(c.edges.begin(), c.edges.end(), reverse);
+        if (a > b && found != c.edges.end() && *found == reverse)
+            c.mirroredFactors.push_back({static_cast<std::uint32_t>(k),
+                                         static_cast<std::uint32_t>(found - c.edges.begin())});
+        else
+            c.ownFactors.push_back(static_cast<std::uint32_t>(k));
+    }
+    c.ownFactors.shrink_to_fit();
+    c.mirroredFactors.shrink_to_fit();
 }
 
+/// The factor of the edge from a to b. `mirrors` tells whether the edge from b to a has exactly
+/// the factor's negative: every step of the way from b to a is the negative of the step from a
+/// to b, rounding included, and tanh is odd. That fails only where the flux is not a number,
+/// where the factor is 0 (whose negative would be -0) or is not a number.
 double edgeFactor(const SoilGrid& grid, const TransportCoefficients& c, std::size_t a,
-                  std::size_t b) {
+                  std::size_t b, bool& mirrors) {
+    mirrors = false;
     const double ex0 = grid.x[b] - grid.x[a], ey0 = grid.y[b] - grid.y[a],
                  ez0 = grid.z[b] - grid.z[a];
     const double L = std::sqrt(ex0 * ex0 + ey0 * ey0 + ez0 * ez0);
@@ -156,8 +188,13 @@ double edgeFactor(const SoilGrid& grid, const TransportCoefficients& c, std::siz
     const double F2 = 2 * std::abs(dEdge);
     const double q = (vx * ex + vy * ey + vz * ez) * L;
     if (std::abs(q) < 0.001 * vm) return 0;
-    if (F2 < 1e-30 || std::abs(q / F2) > 10) return q > 0 ? 1 : -1;
-    return 1 / std::tanh(q / F2) - F2 / q;  // optimal for Peclet 2 q / F2
+    double f = 0;
+    if (F2 < 1e-30 || std::abs(q / F2) > 10)
+        f = q > 0 ? 1 : -1;
+    else
+        f = 1 / std::tanh(q / F2) - F2 / q;  // optimal for Peclet 2 q / F2
+    mirrors = !std::isnan(q) && !std::isnan(f) && f != 0;
+    return f;
 }
 
 }  // namespace
@@ -165,8 +202,20 @@ double edgeFactor(const SoilGrid& grid, const TransportCoefficients& c, std::siz
 void upstreamFactors(const SoilGrid& grid, TransportCoefficients& c) {
     const std::size_t count = grid.numTetra();
     if (c.edgeOf.size() != count) indexEdges(grid, c);
-    for (std::size_t k = 0; k < c.edges.size(); ++k)
-        c.edgeFactors[k] = edgeFactor(grid, c, c.edges[k][0], c.edges[k][1]);
+    // One bit a listed edge: whether its reverse may take its negative.
+    auto& mirrors = c.factorMirrors;
+    mirrors.assign(c.edges.size(), false);
+    for (const std::uint32_t k : c.ownFactors) {
+        bool m = false;
+        c.edgeFactors[k] = edgeFactor(grid, c, c.edges[k][0], c.edges[k][1], m);
+        mirrors[k] = m;
+    }
+    for (const auto& [k, reverse] : c.mirroredFactors) {
+        bool unused = false;
+        c.edgeFactors[k] = mirrors[reverse]
+                               ? -c.edgeFactors[reverse]
+                               : edgeFactor(grid, c, c.edges[k][0], c.edges[k][1], unused);
+    }
 }
 
 void addReactions(const SoilGrid& grid, const SoluteLevel& level, const std::vector<double>& conc,

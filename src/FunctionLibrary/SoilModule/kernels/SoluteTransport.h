@@ -33,10 +33,17 @@ struct TransportCoefficients {
     double peclet = 0, courant = 0, peCrMax = 0, dtMaxC = 1e30;
     // Neighbouring tetrahedra share edges: upstreamFactors works each edge (from node, to node)
     // out once, in `edgeFactors`, and hands it to every tetrahedron edge in `edgeOf` that runs
-    // that way. Both lists are made on its first call.
+    // that way. These lists are made on its first call.
     std::vector<std::array<std::uint32_t, 2>> edges;
     std::vector<std::array<std::uint32_t, 6>> edgeOf;
     std::vector<double> edgeFactors;
+    // Most edges are listed both ways: the factor is worked out for the edges in `ownFactors`,
+    // and each (edge, reverse) in `mirroredFactors` takes the negative of its reverse's factor.
+    std::vector<std::uint32_t> ownFactors;
+    std::vector<std::array<std::uint32_t, 2>> mirroredFactors;
+    std::vector<bool> factorMirrors;
+    /// Room for what stability works out per node, kept from call to call.
+    std::vector<double> nodeQuotients;
 
     /// The upstream factor of edge e (as in upstreamEdges) of tetrahedron t, read from its edge:
     /// a copy for each tetrahedron would hold every factor about six times over.

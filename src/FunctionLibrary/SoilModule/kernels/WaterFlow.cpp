@@ -47,9 +47,10 @@ void evaluateMaterial(WaterState& w, bool explicitMode) {
         if (!curve || !(curve->p == w.soil[i])) curve.emplace(w.soil[i]);
         const double hK = explicitMode ? w.hTemp[i] : 0.1 * w.hTemp[i] + 0.9 * w.hNew[i];
         const double hC = explicitMode ? w.hOld[i] : w.hNew[i];
-        w.con[i] = conductivity(hK, w.soil[i]);
-        w.cap[i] = capacity(hC, *curve);
-        w.thNew[i] = waterContent(hC, *curve);
+        w.con[i] = conductivity(hK, *curve);
+        const Storage s = storage(hC, *curve);
+        w.cap[i] = s.capacity;
+        w.thNew[i] = s.waterContent;
     }
 }
 

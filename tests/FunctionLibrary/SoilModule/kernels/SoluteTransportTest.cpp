@@ -1,0 +1,97 @@
+#include "FunctionLibrary/SoilModule/kernels/SoluteTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+/// The factor of the edge from a to b worked out for that edge alone.
+double factorOnItsOwn(const soil::SoilGrid& g, const soil::TransportCoefficients& c, std::size_t a,
+                      std::size_t b) {
+    const double ex0 = g.x[b] - g.x[a], ey0 = g.y[b] - g.y[a], ez0 = g.z[b] - g.z[a];
+    const double L = std::sqrt(ex0 * ex0 + ey0 * ey0 + ez0 * ez0);
+    const double vx = (c.Vx[a] + c.Vx[b]) * 0.5, vy = (c.Vy[a] + c.Vy[b]) * 0.5,
+                 vz = (c.Vz[a] + c.Vz[b]) * 0.5;
+    const double vm = std::sqrt(vx * vx + vy * vy + vz * vz);
+    if (!(vm >= 1e-30)) return 0;
+    const double ex = ex0 / L, ey = ey0 / L, ez = ez0 / L;
+    auto mean = [&](const std::vector<double>& d) { return (d[a] + d[b]) * 0.5; };
+    const double dEdge = mean(c.Dxx) * ex * ex + mean(c.Dyy) * ey * ey + mean(c.Dzz) * ez * ez +
+                         2 * mean(c.Dxy) * ex * ey + 2 * mean(c.Dxz) * ex * ez +
+                         2 * mean(c.Dyz) * ey * ez;
+    const double F2 = 2 * std::abs(dEdge);
+    const double q = (vx * ex + vy * ey + vz * ez) * L;
+    if (std::abs(q) < 0.001 * vm) return 0;
+    if (F2 < 1e-30 || std::abs(q / F2) > 10) return q > 0 ? 1 : -1;
+    return 1 / std::tanh(q / F2) - F2 / q;
+}
+
+// Most edges of the grid are listed in both directions, and one direction takes the negative of
+// the other's factor. Every factor must still be the one its own edge gives, to the bit (the sign
+// of a zero included): on flows that give all kinds of factor, with components that are exactly
+// 0, nodes at rest, dispersion too small to count and flows that are not numbers.
+TEST(UpstreamFactors, EveryEdgeGetsTheFactorOfItsOwnDirection) {
+    soil::GridLayout layout;
+    layout.nx = 4;
+    layout.ny = 3;
+    layout.nz = 5;
+    layout.dz = 2;
+    const soil::SoilGrid g(layout);
+    const std::size_t n = g.numNodes;
+    soil::TransportCoefficients c(n);
+    std::uint64_t state = 12345;
+    auto draw = [&] {  // in [-1, 1)
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<double>(state >> 11) / 4503599627370496.0 - 1;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const int kind = static_cast<int>(i % 7);
+        c.Vx[i] = kind == 1 ? 0 : draw();
+        c.Vy[i] = kind == 2 ? 0 : 0.1 * draw();
+        c.Vz[i] = kind == 3 ? 0 : -1 + 0.5 * draw();
+        if (kind == 4) c.Vx[i] = c.Vy[i] = c.Vz[i] = 0;
+        const double scale = kind == 5 ? 1e-33 : kind == 6 ? 5 : 0.05;
+        c.Dxx[i] = scale * (1 + draw());
+        c.Dyy[i] = scale * (1 + draw());
+        c.Dzz[i] = scale * (1 + draw());
+        c.Dxy[i] = scale * 0.1 * draw();
+        c.Dxz[i] = scale * 0.1 * draw();
+        c.Dyz[i] = kind == 0 ? 0 : scale * 0.1 * draw();
+    }
+    c.Vx[n / 2] = NAN;
+    c.Dxx[n / 3] = NAN;
+
+    soil::upstreamFactors(g, c);
+    ASSERT_FALSE(c.mirroredFactors.empty());
+    int zero = 0, whole = 0, between = 0, notANumber = 0;
+    for (std::size_t t = 0; t < g.numTetra(); ++t)
+        for (std::size_t e = 0; e < soil::upstreamEdges.size(); ++e) {
+            const auto a = g.tetraNodes[t][soil::upstreamEdges[e][0]];
+            const auto b = g.tetraNodes[t][soil::upstreamEdges[e][1]];
+            const double expected = factorOnItsOwn(g, c, a, b);
+            const double got = c.upstream(t, e);
+            if (std::isnan(expected))
+                ++notANumber;
+            else if (expected == 0)
+                ++zero;
+            else if (std::abs(expected) == 1)
+                ++whole;
+            else
+                ++between;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+                << "tetrahedron " << t << ", edge " << e << ": " << got << " for " << expected;
+        }
+    // The flows above give every kind of factor.
+    EXPECT_GT(zero, 0);
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(between, 0);
+    EXPECT_GT(notANumber, 0);
+}
+
+}  // namespace
+}  // namespace ostrel
