@@ -153,12 +153,17 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    Time time(std::size_t i) const {
+    // The accessors are forced inline: each picks one of two forms, and the optimiser across
+    // files otherwise kept them out of line, where the integration and the interpolation call
+    // them for every entry they read (maize-nitrate ran a tenth slower).
+    [[gnu::always_inline]] Time time(std::size_t i) const {
         if (plain_) return plainAt(i).time;
         return i + 1 == size_ ? newest_ : packedTime(i);
     }
-    Value operator[](std::size_t i) const { return plain_ ? plainAt(i).get() : packedAt(i).get(); }
-    void set(std::size_t i, const Value& value) {
+    [[gnu::always_inline]] Value operator[](std::size_t i) const {
+        return plain_ ? plainAt(i).get() : packedAt(i).get();
+    }
+    [[gnu::always_inline]] void set(std::size_t i, const Value& value) {
         if (plain_) {
             plainAt(i).set(value);
         } else {
@@ -167,8 +172,8 @@ public:
     }
 
     Time newestTime() const { return newest_; }
-    Value newest() const { return (*this)[size_ - 1]; }
-    void setNewest(const Value& value) { set(size_ - 1, value); }
+    [[gnu::always_inline]] Value newest() const { return (*this)[size_ - 1]; }
+    [[gnu::always_inline]] void setNewest(const Value& value) { set(size_ - 1, value); }
     std::size_t newestIndex() const { return size_ - 1; }
 
     /// The index of the first entry whose time is not below t, or size() if there is none.
