@@ -232,6 +232,28 @@ public:
     }
     void clear() { release(); }
 
+    /// Gives back room that a cut has left far beyond the entries: a block larger than two
+    /// growths past the one that a history of this length would have shrinks to that one. Meant
+    /// for the collection's cut, never for an append, and done once a history (until it is
+    /// cleared), so that one that fills its room again between cuts is not shrunk at each.
+    void giveBackRoom() {
+        if (!block_ || roomGiven_) return;
+        const std::size_t overhead = plain_ ? 0 : headerBytes;
+        const std::size_t entry = plain_ ? sizeof(Record) : sizeof(Packed);
+        const auto bytes = plain_ ? &plainBytes : &packedBytes;
+        const std::size_t fit = capacityFor(size_ + 1, bytes, overhead, entry);
+        const std::size_t twice = grown(grown(fit, bytes, overhead, entry), bytes, overhead, entry);
+        if (capacity_ <= twice) return;
+        auto* const smaller = static_cast<std::byte*>(::operator new(bytes(fit)));
+        std::memcpy(smaller, block_, bytes(size_));
+        ::operator delete(block_);
+        block_ = smaller;
+        capacity_ = static_cast<std::uint32_t>(fit);
+        roomGiven_ = 1;
+    }
+    /// The entries that the block has room for.
+    std::size_t capacity() const { return capacity_; }
+
 private:
     /// Gallops from the newest end, then searches as std::partition_point does; `below(i)` says
     /// whether entry i lies before the time searched for. The newest entry has been found not to
@@ -357,10 +379,7 @@ private:
     /// back and faulted it in again at each long run of the integration step's benchmark: a
     /// third more time a step, none of it spent in this file.)
     void toPlain() {
-        std::size_t capacity = fitting(plainBytes(1), 0, sizeof(Record));
-        while (capacity < size_ + 1) {
-            capacity = fitting(plainBytes(capacity + capacity / 2 + 1), 0, sizeof(Record));
-        }
+        const std::size_t capacity = capacityFor(size_ + 1, &plainBytes, 0, sizeof(Record));
         auto* const records = static_cast<std::byte*>(::operator new(plainBytes(capacity)));
         for (std::size_t i = 0; i < size_; ++i) {
             new (records + i * sizeof(Record)) Record(time(i), (*this)[i]);
@@ -371,6 +390,19 @@ private:
         size_ = size;
         capacity_ = static_cast<std::uint32_t>(capacity);
         plain_ = 1;
+    }
+
+    /// A block's room after it grows by half (see openSlot).
+    static std::size_t grown(std::size_t capacity, std::size_t (*bytes)(std::size_t),
+                             std::size_t overhead, std::size_t entry) {
+        return fitting(bytes(capacity + capacity / 2 + 1), overhead, entry);
+    }
+    /// The room that a history grown from empty has when it first holds n entries.
+    static std::size_t capacityFor(std::size_t n, std::size_t (*bytes)(std::size_t),
+                                   std::size_t overhead, std::size_t entry) {
+        std::size_t capacity = fitting(bytes(1), overhead, entry);
+        while (capacity < n) capacity = grown(capacity, bytes, overhead, entry);
+        return capacity;
     }
 
     void reserveEmpty(std::size_t (*bytes)(std::size_t), std::size_t overhead, std::size_t entry) {
@@ -389,12 +421,11 @@ private:
             // Grows by half rather than doubling: the room left empty costs memory in every
             // history. (By a quarter saves 3 % of the dense bean's peak, but it ran 1.02 to 1.10
             // times main's time in the dense bean, by half 0.94 to 0.97.)
-            const std::size_t wanted = size_ + size_ / 2 + 1;
-            const std::size_t capacity = fitting(bytes(wanted), overhead, sizeof(Entry));
-            auto* const grown = static_cast<std::byte*>(::operator new(bytes(capacity)));
-            std::memcpy(grown, block_, bytes(size_));
+            const std::size_t capacity = grown(size_, bytes, overhead, sizeof(Entry));
+            auto* const larger = static_cast<std::byte*>(::operator new(bytes(capacity)));
+            std::memcpy(larger, block_, bytes(size_));
             ::operator delete(block_);
-            block_ = grown;
+            block_ = larger;
             capacity_ = static_cast<std::uint32_t>(capacity);
         }
         std::byte* const entries = block_ + overhead;
@@ -432,6 +463,7 @@ private:
         newest_ = other.newest_;
         capacity_ = other.capacity_;
         plain_ = other.plain_;
+        roomGiven_ = other.roomGiven_;
     }
 
     void release() {
@@ -440,13 +472,15 @@ private:
         size_ = 0;
         capacity_ = 0;
         plain_ = 0;
+        roomGiven_ = 0;
     }
 
     std::byte* block_ = nullptr;
     Time newest_ = 0;  // the newest entry's time, read far more often than any other
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ : 31 = 0;
+    std::uint32_t capacity_ : 30 = 0;
     std::uint32_t plain_ : 1 = 0;
+    std::uint32_t roomGiven_ : 1 = 0;  // giveBackRoom has shrunk the block once
 };
 
 /// The newest entry that is not an estimate: integration goes on from it. The first entry counts
@@ -467,6 +501,7 @@ void discardBefore(History<Value>& history, Time cut) {
     std::size_t keepFrom = history.lowerBound(cut);
     if (keepFrom > 0 && (keepFrom == history.size() || history.time(keepFrom) > cut)) --keepFrom;
     history.eraseBefore(std::min(keepFrom, newestSureIndex(history)));
+    history.giveBackRoom();
 }
 
 /// The value at time t, from the stored entries on either side of it. An entry less than

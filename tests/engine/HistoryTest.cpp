@@ -144,6 +144,7 @@ void compareWithPlainVector(std::uint64_t seed) {
             } else if (what < 98) {
                 const std::size_t i = random() % (plain.size() + 1);
                 history.eraseBefore(i);
+                history.giveBackRoom();  // as the collection's cut does
                 plain.erase(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 history.clear();
@@ -226,6 +227,43 @@ TEST(HistoryTest, SearchesAtTheEndsOfTheReachAnswerAsAPlainVector) {
         if (i + 1 < plain.size()) probes.push_back((t + plain[i + 1].first) / 2);
     }
     for (const Time t : probes) ASSERT_EQ(history.lowerBound(t), lowerBound(plain, t)) << t;
+}
+
+// A history that grew long before a cut gives the room beyond its entries back at the cut and
+// keeps every entry; at later cuts, between which it fills its room again, it is not shrunk
+// again. Grid times (compact entries) and times off the grid (plain records) alike.
+TEST(HistoryTest, ACutGivesBackRoomOnceAndKeepsEveryEntry) {
+    for (const Time offGrid : {0.0, 1.0 / 7.0}) {
+        History<StateRate> history;
+        Plain<StateRate> plain;
+        int k = 0;
+        const auto add = [&](int count) {
+            for (int n = 0; n < count; ++n, ++k) {
+                const Time t = static_cast<double>(k) * timeGrid + offGrid;
+                const StateRate v{State(t * 3), State(-t)};
+                history.insert(t, v);
+                plain.push_back({t, v});
+            }
+        };
+        const auto cutKeeping = [&](std::size_t kept) {
+            const std::size_t from = plain.size() - kept;
+            discardBefore(history, plain[from].first);
+            plain.erase(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(from));
+            expectSame(history, plain, k);
+        };
+        add(2000);
+        ASSERT_GE(history.capacity(), 2000u);
+        cutKeeping(10);
+        EXPECT_GT(history.capacity(), 10u) << offGrid;
+        EXPECT_LT(history.capacity(), 100u) << offGrid;
+        for (int cut = 0; cut < 20; ++cut) {
+            add(60);  // more than the room given back, so it grows between cuts
+            const std::size_t room = history.capacity();
+            ASSERT_GE(room, 70u);
+            cutKeeping(10);
+            ASSERT_EQ(history.capacity(), room) << offGrid << " cut " << cut;
+        }
+    }
 }
 
 }  // namespace
