@@ -24,6 +24,7 @@
 #include "engine/OstrelTable.h"
 #include "tools/Interpolation.h"
 #include "tools/Messages.h"
+#include "tools/Prefetch.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -54,22 +55,6 @@ const Name dataPoints("dataPoints");
 /// load of the object that holds it, which would stall the loop when the object has not yet
 /// arrived; a place that has moved since only costs a fetch in vain.
 constexpr std::size_t fetchAhead = 8;
-
-/// A hint to the processor to start loading the cache line at the address; the compilers we
-/// build with have one, any other compiler simply skips it.
-void prefetch([[maybe_unused]] const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#endif
-}
-
-/// Starts fetching an object, both cache lines that its first 64 bytes may span.
-void fetch(const void* object) {
-    if (!object) return;
-    const auto* bytes = static_cast<const char*>(object);
-    prefetch(bytes);
-    prefetch(bytes + 63);
-}
 
 /// Where a table's next row will be written, if it follows the newest; null when unknown.
 const void* nextRow(const OstrelTable<double>* table) {
@@ -345,9 +330,9 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             if (i + fetchAhead < n) {
                 const Node& ahead = nodes_[i + fetchAhead];
-                fetch(ahead.radial);
-                fetch(ahead.head);
-                fetch(ahead.radialCalculator);
+                prefetchObject(ahead.radial);
+                prefetchObject(ahead.head);
+                prefetchObject(ahead.radialCalculator);
             }
             Node& node = nodes_[i];
             node.radialCalculator = madeFunction(node.radialFunction);
@@ -367,8 +352,8 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             if (i + fetchAhead < n) {
                 const Node& ahead = nodes_[i + fetchAhead];
-                fetch(ahead.lateral);
-                fetch(ahead.lateralCalculator);
+                prefetchObject(ahead.lateral);
+                prefetchObject(ahead.lateralCalculator);
             }
             const std::int32_t p = neighbours_[i];
             if (p < 0) {
@@ -474,8 +459,8 @@ private:
         for (std::size_t i = 0; i < nodes_.size() && i < x_.size(); ++i) {
             if (i + fetchAhead < nodes_.size()) {
                 const Node& ahead = nodes_[i + fetchAhead];
-                fetch(ahead.uptake);
-                fetch(ahead.xylem);
+                prefetchObject(ahead.uptake);
+                prefetchObject(ahead.xylem);
                 prefetch(ahead.nextUptakeRow);
                 prefetch(ahead.nextXylemRow);
             }
