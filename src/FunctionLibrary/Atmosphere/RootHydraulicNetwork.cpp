@@ -47,24 +47,22 @@ const Name hypocotyl("hypocotyl");
 const Name primaryRoot("primaryRoot");
 const Name dataPoints("dataPoints");
 
-/// How many nodes ahead the loops over the network start fetching a node's objects and what
-/// those objects pointed to when the node was last visited: the model functions of its
-/// conductances and the place of the next row of each table. They lie scattered through memory
-/// and each is read once a solve: without this, the loops mostly wait for them. Fetching reads
-/// nothing of the model and makes nothing, and a place remembered from the last visit needs no
-/// load of the object that holds it, which would stall the loop when the object has not yet
-/// arrived; a place that has moved since only costs a fetch in vain.
+/// How many nodes ahead the loops over the network start fetching a node's objects, and then,
+/// half as far ahead, what those objects point to: the model functions of its conductances and
+/// the newest rows of its tables. They lie scattered through memory and each is read once a
+/// solve: without this, the loops mostly wait for them. Fetching reads nothing of the model and
+/// makes nothing.
 constexpr std::size_t fetchAhead = 8;
+constexpr std::size_t fetchPointedAhead = fetchAhead / 2;
 
-/// Where a table's next row will be written, if it follows the newest; null when unknown.
-const void* nextRow(const OstrelTable<double>* table) {
-    const double* newest = table ? table->getTable().newestSharedValue() : nullptr;
-    return newest ? newest + 1 : nullptr;
+/// Starts fetching where a table's next row will be written.
+void fetchNewestRow(const OstrelTable<double>* table) {
+    if (table) prefetch(table->getTable().newestSharedValue());
 }
 
-/// The model function of a conductance, if it has been made; null otherwise.
-const void* madeFunction(const OstrelDynamic* conductance) {
-    return conductance ? conductance->madeRateCalculator() : nullptr;
+/// Starts fetching the model function of a conductance, if it has one already.
+void fetchFunction(const OstrelDynamic* conductance) {
+    if (conductance) prefetchObject(conductance->madeRateCalculator());
 }
 
 /// The root of a node: node / "dataPoints" / root.
@@ -142,12 +140,6 @@ private:
         // absent.
         const OstrelDynamic* radialFunction;
         const OstrelDynamic* lateralFunction;
-        // What the objects pointed to at the last visit, only to be fetched ahead, never read:
-        // the model functions of the conductances and where the tables' next rows go.
-        const void* radialCalculator;
-        const void* lateralCalculator;
-        const void* nextUptakeRow;
-        const void* nextXylemRow;
     };
 
     /// The nodes of the plant that exist already, each after its neighbour: the hypocotyl from
@@ -329,13 +321,12 @@ private:
         edge.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
             if (i + fetchAhead < n) {
-                const Node& ahead = nodes_[i + fetchAhead];
-                prefetchObject(ahead.radial);
-                prefetchObject(ahead.head);
-                prefetchObject(ahead.radialCalculator);
+                prefetchObject(nodes_[i + fetchAhead].radial);
+                prefetchObject(nodes_[i + fetchAhead].head);
             }
-            Node& node = nodes_[i];
-            node.radialCalculator = madeFunction(node.radialFunction);
+            if (i + fetchPointedAhead < n)
+                fetchFunction(nodes_[i + fetchPointedAhead].radialFunction);
+            const Node& node = nodes_[i];
             H_[i] = -100;
             if (node.radial && node.radial->evaluateTime(t)) {
                 const double radial = node.radial->valueAt(t);
@@ -350,18 +341,15 @@ private:
             rhs[i] = K_[i] * H_[i];
         }
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + fetchAhead < n) {
-                const Node& ahead = nodes_[i + fetchAhead];
-                prefetchObject(ahead.lateral);
-                prefetchObject(ahead.lateralCalculator);
-            }
+            if (i + fetchAhead < n) prefetchObject(nodes_[i + fetchAhead].lateral);
+            if (i + fetchPointedAhead < n)
+                fetchFunction(nodes_[i + fetchPointedAhead].lateralFunction);
             const std::int32_t p = neighbours_[i];
             if (p < 0) {
                 diagonal[i] += collarConductance;
                 continue;
             }
-            Node& node = nodes_[i];
-            node.lateralCalculator = madeFunction(node.lateralFunction);
+            const Node& node = nodes_[i];
             double k = collarConductance;
             if (node.lateral && node.lateral->evaluateTime(t)) {
                 k = std::clamp(node.lateral->valueAt(t), leastLateral, collarConductance);
@@ -458,21 +446,18 @@ private:
     void writeValues(Time t) {
         for (std::size_t i = 0; i < nodes_.size() && i < x_.size(); ++i) {
             if (i + fetchAhead < nodes_.size()) {
-                const Node& ahead = nodes_[i + fetchAhead];
-                prefetchObject(ahead.uptake);
-                prefetchObject(ahead.xylem);
-                prefetch(ahead.nextUptakeRow);
-                prefetch(ahead.nextXylemRow);
+                prefetchObject(nodes_[i + fetchAhead].uptake);
+                prefetchObject(nodes_[i + fetchAhead].xylem);
+            }
+            if (i + fetchPointedAhead < nodes_.size()) {
+                fetchNewestRow(nodes_[i + fetchPointedAhead].uptake);
+                fetchNewestRow(nodes_[i + fetchPointedAhead].xylem);
             }
             const double u = (H_[i] - x_[i]) * K_[i];
-            Node& node = nodes_[i];
+            const Node& node = nodes_[i];
             if (node.uptake->evaluateTime(t)) {
                 node.uptake->set(t, u);
-                node.nextUptakeRow = nextRow(node.uptake);
-                if (node.xylem) {
-                    node.xylem->set(t, x_[i]);
-                    node.nextXylemRow = nextRow(node.xylem);
-                }
+                if (node.xylem) node.xylem->set(t, x_[i]);
             } else if (u > 1e-10) {
                 msg::error(
                     "WaterUptakeDoussanModel: uptake from a root segment outside it's lifetime");
