@@ -53,9 +53,10 @@ OstrelBase* OstrelDerivative<T, I>::createAcopy(OstrelBase* parent, Time t) cons
     return new OstrelDerivative(parent, t, *this);
 }
 
+// Inlined into the requests, which do nothing else: nearly every request of a run passes here.
 template <class T, bool I>
 template <class Value>
-Value OstrelDerivative<T, I>::valueAt_(Time t) {
+[[gnu::always_inline]] inline Value OstrelDerivative<T, I>::valueAt_(Time t) {
     static_assert(!std::is_same_v<Value, bool>, "a truth value has no model function of its own");
     guardStack();
     if (std::abs(lastTime_ - t) < timeTolerance) return lastValue_;

@@ -89,8 +89,7 @@ void OstrelDynamic::setRateFunction(std::string_view function) {
     factoryNumber_ = numberOf(found->second);
 }
 
-DerivativeBase* OstrelDynamic::getRateCalculator() {
-    if (rateCalculator_) return rateCalculator_.get();
+DerivativeBase* OstrelDynamic::makeRateCalculator() {
     if (factoryNumber_ == 0) return nullptr;
     // The constructor may ask other objects, which may ask this one back: it is stored only
     // when complete.
@@ -100,8 +99,8 @@ DerivativeBase* OstrelDynamic::getRateCalculator() {
     return rateCalculator_.get();
 }
 
-DerivativeBase& OstrelDynamic::rateCalculator() {
-    DerivativeBase* const function = getRateCalculator();
+DerivativeBase& OstrelDynamic::madeOrFail() {
+    DerivativeBase* const function = makeRateCalculator();
     if (!function) {
         msg::error("OstrelDynamic: " + getPath() +
                    " is evaluated, but its function is \"doNothing\"");

@@ -31,10 +31,17 @@ public:
     virtual void garbageCollectionOff() { garbageCollection_ = false; }
     virtual void avoidPredictorCorrectedLoops() {}
 
-    /// The model function, made on first use; null for "doNothing".
-    DerivativeBase* getRateCalculator();
+    /// The model function, made on first use; null for "doNothing". Inline where it is made
+    /// already, as at nearly every request.
+    DerivativeBase* getRateCalculator() {
+        if (rateCalculator_) return rateCalculator_.get();
+        return makeRateCalculator();
+    }
     /// As getRateCalculator(), but an error naming the object when there is none.
-    DerivativeBase& rateCalculator();
+    DerivativeBase& rateCalculator() {
+        if (rateCalculator_) return *rateCalculator_;
+        return madeOrFail();
+    }
     /// The model function if it has been made, else null; makes nothing.
     const DerivativeBase* madeRateCalculator() const { return rateCalculator_.get(); }
     /// The registered name to write into a model file; an error for "doNothing".
@@ -51,6 +58,10 @@ protected:
 
 private:
     OstrelBase* keptMultiplier() const;
+    /// The first use: makes the model function, if there is one.
+    DerivativeBase* makeRateCalculator();
+    /// makeRateCalculator(), or an error naming the object for "doNothing".
+    DerivativeBase& madeOrFail();
 
     // The small fields first, in one word that fills the end of OstrelBase. Few objects have a
     // multiplier: it is kept beside the tree (see Framework.h), and a bit tells which have one.

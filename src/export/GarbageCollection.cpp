@@ -9,6 +9,7 @@
 #include "engine/OstrelTimeDriven.h"
 #include "export/ExportLibrary.h"
 #include "tools/Messages.h"
+#include "tools/Prefetch.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -84,7 +85,10 @@ void GarbageCollection::earliestRead(OstrelBase& object, Walk& walk) {
             }
         }
         // The walk reads nothing of the model, so the list cannot change under it: no copy.
-        for (std::size_t i = 0; i < children->size(); ++i) {
+        // Each child lies elsewhere in memory: the next is loaded while this one is walked.
+        const std::size_t n = children->size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 1 < n) prefetchObject(children->at(i + 1));
             if (!isTemplate(children->nameAt(i))) earliestRead(*children->at(i), walk);
         }
     }
@@ -105,7 +109,12 @@ void GarbageCollection::cut(const std::vector<Visit>& visits, Time c, const Read
         Time c;  // of the visit above
     };
     std::vector<Open> open;
+    // The objects lie scattered through memory: each is loaded a few visits ahead.
+    constexpr std::size_t fetchAhead = 4;
     for (std::uint32_t i = 0; i < visits.size(); ++i) {
+        if (i + fetchAhead < visits.size() && visits[i + fetchAhead].mayCollect) {
+            prefetchObject(visits[i + fetchAhead].object);
+        }
         while (!open.empty() && open.back().end <= i) {
             c = open.back().c;
             open.pop_back();

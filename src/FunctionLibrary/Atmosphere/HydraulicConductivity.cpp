@@ -9,6 +9,7 @@
 #include "engine/BaseClasses.h"
 #include "engine/OstrelDynamic.h"
 #include "tools/Messages.h"
+#include "tools/Prefetch.h"
 
 namespace ostrel {
 namespace {
@@ -41,6 +42,8 @@ public:
     }
 
     void calculate(Time t, double& conductance) override {
+        // The specific conductivity lies elsewhere in memory: loaded while the geometry is read.
+        prefetchObject(&specific_);
         const double g = geometry_.valueAt(t);
         const double k = specific_.valueAt(t);
         if (lateral_) {

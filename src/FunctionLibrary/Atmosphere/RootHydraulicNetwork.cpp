@@ -24,6 +24,7 @@
 #include "engine/OstrelTable.h"
 #include "tools/Interpolation.h"
 #include "tools/Messages.h"
+#include "tools/Prefetch.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -54,22 +55,6 @@ const Name dataPoints("dataPoints");
 constexpr std::size_t fetchAhead = 8;
 constexpr std::size_t fetchPointedAhead = fetchAhead / 2;
 
-/// A hint to the processor to start loading the cache line at the address; the compilers we
-/// build with have one, any other compiler simply skips it.
-void prefetch([[maybe_unused]] const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#endif
-}
-
-/// Starts fetching an object, both cache lines that its first 64 bytes may span.
-void fetch(const void* object) {
-    if (!object) return;
-    const auto* bytes = static_cast<const char*>(object);
-    prefetch(bytes);
-    prefetch(bytes + 63);
-}
-
 /// Starts fetching where a table's next row will be written.
 void fetchNewestRow(const OstrelTable<double>* table) {
     if (table) prefetch(table->getTable().newestSharedValue());
@@ -77,7 +62,7 @@ void fetchNewestRow(const OstrelTable<double>* table) {
 
 /// Starts fetching the model function of a conductance, if it has one already.
 void fetchFunction(const OstrelDynamic* conductance) {
-    if (conductance) fetch(conductance->madeRateCalculator());
+    if (conductance) prefetchObject(conductance->madeRateCalculator());
 }
 
 /// The root of a node: node / "dataPoints" / root.
@@ -336,8 +321,8 @@ private:
         edge.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
             if (i + fetchAhead < n) {
-                fetch(nodes_[i + fetchAhead].radial);
-                fetch(nodes_[i + fetchAhead].head);
+                prefetchObject(nodes_[i + fetchAhead].radial);
+                prefetchObject(nodes_[i + fetchAhead].head);
             }
             if (i + fetchPointedAhead < n)
                 fetchFunction(nodes_[i + fetchPointedAhead].radialFunction);
@@ -356,7 +341,7 @@ private:
             rhs[i] = K_[i] * H_[i];
         }
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + fetchAhead < n) fetch(nodes_[i + fetchAhead].lateral);
+            if (i + fetchAhead < n) prefetchObject(nodes_[i + fetchAhead].lateral);
             if (i + fetchPointedAhead < n)
                 fetchFunction(nodes_[i + fetchPointedAhead].lateralFunction);
             const std::int32_t p = neighbours_[i];
@@ -461,8 +446,8 @@ private:
     void writeValues(Time t) {
         for (std::size_t i = 0; i < nodes_.size() && i < x_.size(); ++i) {
             if (i + fetchAhead < nodes_.size()) {
-                fetch(nodes_[i + fetchAhead].uptake);
-                fetch(nodes_[i + fetchAhead].xylem);
+                prefetchObject(nodes_[i + fetchAhead].uptake);
+                prefetchObject(nodes_[i + fetchAhead].xylem);
             }
             if (i + fetchPointedAhead < nodes_.size()) {
                 fetchNewestRow(nodes_[i + fetchPointedAhead].uptake);

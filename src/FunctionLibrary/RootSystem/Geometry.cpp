@@ -13,6 +13,7 @@
 #include "FunctionLibrary/TotalBase.h"
 #include "engine/Database.h"
 #include "tools/Messages.h"
+#include "tools/Prefetch.h"
 #include "tools/ProcessState.h"
 
 namespace ostrel {
@@ -160,6 +161,8 @@ public:
           diameter_(sibling(*owner, rootDiameter)) {}
 
     void calculate(Time t, double& out) override {
+        // The length lies elsewhere in memory: loaded while the diameters are read.
+        prefetchObject(&length_);
         OstrelBase& following = *diameter_.followChain(t);
         const double here = diameter_.valueAt(t);
         const double there = following.valueAt(t);
