@@ -166,10 +166,8 @@ void indexEdges(const SoilGrid& grid, TransportCoefficients& c) {
     c.mirroredFactors.shrink_to_fit();
 }
 
-/// The factor of the edge from a to b. `mirrors` tells whether the edge from b to a has exactly
-/// the factor's negative: every step of the way from b to a is the negative of the step from a
-/// to b, rounding included, and tanh is odd. That fails only where the flux is not a number,
-/// where the factor is 0 (whose negative would be -0) or is not a number.
+}  // namespace
+
 double edgeFactor(const SoilGrid& grid, const TransportCoefficients& c, std::size_t a,
                   std::size_t b, bool& mirrors) {
     mirrors = false;
@@ -196,8 +194,6 @@ double edgeFactor(const SoilGrid& grid, const TransportCoefficients& c, std::siz
     mirrors = !std::isnan(q) && !std::isnan(f) && f != 0;
     return f;
 }
-
-}  // namespace
 
 void upstreamFactors(const SoilGrid& grid, TransportCoefficients& c) {
     const std::size_t count = grid.numTetra();

@@ -65,6 +65,13 @@ void dispersion(const std::vector<double>& theta, const std::vector<double>& the
 /// Updates the running grid Peclet and Courant numbers and the largest stable step.
 void stability(const SoilGrid& grid, const std::vector<double>& theta, const SoluteSoil& soil,
                double dt, const TransportSettings& s, TransportCoefficients& c);
+/// The optimal upstream factor of the edge from node a to node b, from its Peclet number.
+/// `mirrors` tells whether the edge from b to a has exactly the factor's negative: every step of
+/// the way from b to a is the negative of the step from a to b, rounding included, and tanh is
+/// odd. That fails only where the flux is not a number, where the factor is 0 (whose negative
+/// would be -0) or is not a number.
+double edgeFactor(const SoilGrid& grid, const TransportCoefficients& c, std::size_t a,
+                  std::size_t b, bool& mirrors);
 /// One optimal upstream factor per tetrahedron edge, from the edge Peclet number.
 void upstreamFactors(const SoilGrid& grid, TransportCoefficients& c);
 

@@ -13,22 +13,8 @@ namespace {
 /// The factor of the edge from a to b worked out for that edge alone.
 double factorOnItsOwn(const soil::SoilGrid& g, const soil::TransportCoefficients& c, std::size_t a,
                       std::size_t b) {
-    const double ex0 = g.x[b] - g.x[a], ey0 = g.y[b] - g.y[a], ez0 = g.z[b] - g.z[a];
-    const double L = std::sqrt(ex0 * ex0 + ey0 * ey0 + ez0 * ez0);
-    const double vx = (c.Vx[a] + c.Vx[b]) * 0.5, vy = (c.Vy[a] + c.Vy[b]) * 0.5,
-                 vz = (c.Vz[a] + c.Vz[b]) * 0.5;
-    const double vm = std::sqrt(vx * vx + vy * vy + vz * vz);
-    if (!(vm >= 1e-30)) return 0;
-    const double ex = ex0 / L, ey = ey0 / L, ez = ez0 / L;
-    auto mean = [&](const std::vector<double>& d) { return (d[a] + d[b]) * 0.5; };
-    const double dEdge = mean(c.Dxx) * ex * ex + mean(c.Dyy) * ey * ey + mean(c.Dzz) * ez * ez +
-                         2 * mean(c.Dxy) * ex * ey + 2 * mean(c.Dxz) * ex * ez +
-                         2 * mean(c.Dyz) * ey * ez;
-    const double F2 = 2 * std::abs(dEdge);
-    const double q = (vx * ex + vy * ey + vz * ez) * L;
-    if (std::abs(q) < 0.001 * vm) return 0;
-    if (F2 < 1e-30 || std::abs(q / F2) > 10) return q > 0 ? 1 : -1;
-    return 1 / std::tanh(q / F2) - F2 / q;
+    bool mirrors = false;
+    return soil::edgeFactor(g, c, a, b, mirrors);
 }
 
 // Most edges of the grid are listed in both directions, and one direction takes the negative of
