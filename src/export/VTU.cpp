@@ -40,7 +40,39 @@ bool endsWithRate(std::string_view word) {
     return word.size() >= 4 && word.substr(word.size() - 4) == rate;
 }
 
+/// v scaled to length 1 as rotateAroundVector scales what it turns.
+Coordinate unit(Coordinate v) {
+    normalizeVector(v);
+    return v;
+}
+
 }  // namespace
+
+Coordinate Ring::point(int k, const Turns& turns) const {
+    const Turn& turn = turns[static_cast<std::size_t>((first + k) % pointCount)];
+    return Coordinate(center) + turnUnitVector(start, axis, turn) * State(radius);
+}
+
+Rings::Rings(std::size_t valuesPerRing) : valuesPerRing_(valuesPerRing) {
+    // The turns of rotateAroundVector for the angles it would be given.
+    for (int k = 0; k < Ring::pointCount; ++k) {
+        turns_[static_cast<std::size_t>(k)] = turnBy(k * ringStep, Unit("degrees"));
+    }
+}
+
+void Rings::push_back(const Ring& ring) {
+    if (size_ == blocks_.size() * blockSize) {
+        auto block = std::make_unique<Block>();
+        // Value-initialised: every value 0 until set.
+        if (valuesPerRing_ > 0)
+            block->values = std::make_unique<double[]>(blockSize * valuesPerRing_);
+        blocks_.push_back(std::move(block));
+    }
+    (*this)[size_] = ring;
+    ++size_;
+}
+
+Rings VTU::newRings() const { return Rings(includePointData_ ? variableList_.size() : 0); }
 
 VTU::VTU(std::string_view name)
     : ExportBase(std::string(name)),
@@ -171,24 +203,21 @@ void VTU::storeCircleShoot(Time t, OstrelBase& object, Rings& list) {
 
 void VTU::makeDisc(Time t, OstrelBase& shoot, Rings& list) {
     OstrelBase& position = shoot.getParent(2)->getChildren().get(Name("plantPosition"), anyTime);
-    Ring disc;
-    disc.center = position.absolutePositionAt(t);
-    disc.center.y = shootDiscHeight;
+    Coordinate center = position.absolutePositionAt(t);
+    center.y = shootDiscHeight;
     OstrelBase* const leafArea = shoot.getChildren().existing(Name("leafArea"), t);
     const double area = leafArea ? leafArea->valueAt(t) : 0;  // cm2
     if (!(area > 0)) return;
+    Ring disc;
+    disc.center = center;
     // Not the radius of a disc of that area, sqrt(A / pi): kept on purpose.
-    const double radius = std::sqrt(area) / M_PI;  // cm
-    for (int k = 0; k < Ring::pointCount; ++k) {
-        const Coordinate spoke = rotateAroundVector(Coordinate(radius, 0, 0), Coordinate(0, 1, 0),
-                                                    ringStep * k, Unit("degrees"));
-        disc.points[k] = disc.center + spoke * State(radius);
-    }
-    if (includePointData_) {
-        currentPlant_ = plantNumber(position);
-        addData(t, disc, *leafArea);
-    }
-    list.push_back(std::move(disc));
+    disc.radius = std::sqrt(area) / M_PI;  // cm
+    // Its spokes: (radius, 0, 0) turned about the vertical.
+    disc.start = unit(Coordinate(disc.radius, 0, 0));
+    disc.axis = unit(Coordinate(0, 1, 0));
+    if (includePointData_) currentPlant_ = plantNumber(position);
+    list.push_back(disc);
+    if (includePointData_) addData(t, list.values(list.size() - 1), *leafArea);
 }
 
 class VTU::RingWalk final : public RootVisitor {
@@ -257,26 +286,26 @@ void VTU::addRingsOfRoot(Time t, OstrelBase& dataPoints, Rings& list) {
         }
         const Coordinate p = perpendicular(Coordinate(1, 1, 1), d);
         ring.center = entry.absolutePositionAt(t);
-        for (int k = 0; k < Ring::pointCount; ++k) {
-            ring.points[k] = ring.center + rotateAroundVector(p, d, k * ringStep, Unit("degrees")) *
-                                               State(radius);
-        }
+        ring.axis = unit(d);
+        ring.start = unit(p);
+        ring.radius = radius;
         if (!list.empty() && ring.next > 0 && list.back().next > 0) {
-            const Coordinate q0 = list.back().points[0];
-            const Coordinate shift = list.back().center - ring.center;
+            const Ring& before = list.back();
+            const Coordinate q0 = before.point(0, list.turns());
+            const Coordinate shift = Coordinate(before.center) - Coordinate(ring.center);
             double best = 1e10;
             int nearest = 0;
             for (int k = 0; k < Ring::pointCount; ++k) {
-                const double distance = vectorlength(Coordinate(ring.points[k]) + shift, q0);
+                const double distance = vectorlength(ring.point(k, list.turns()) + shift, q0);
                 if (distance < best) {
                     best = distance;
                     nearest = k;
                 }
             }
-            std::rotate(ring.points.begin(), ring.points.begin() + nearest, ring.points.end());
+            ring.first = static_cast<std::uint8_t>(nearest);
         }
-        if (includePointData_) addData(t, ring, entry);
-        list.push_back(std::move(ring));
+        list.push_back(ring);
+        if (includePointData_) addData(t, list.values(list.size() - 1), entry);
         ++i;
     }
     // A tip dropped after the ring before it was made: that ring ends its root.
@@ -286,24 +315,21 @@ void VTU::addRingsOfRoot(Time t, OstrelBase& dataPoints, Rings& list) {
 void VTU::completeRings(Rings& list) const {
     if (list.size() >= 3) return;
     while (list.size() < 2) {
+        // Ten points at 0.01 cm around the origin, in the plane z = 0.
         Ring filler;
-        for (int k = 0; k < Ring::pointCount; ++k) {
-            filler.points[k] = rotateAroundVector(Coordinate(0, 1, 0), Coordinate(0, 0, 1),
-                                                  ringStep * k, Unit("degrees")) *
-                               State(0.01);
-        }
-        filler.values.assign(variableList_.size(), 0.0);
-        list.push_back(std::move(filler));
+        filler.start = unit(Coordinate(0, 1, 0));
+        filler.axis = unit(Coordinate(0, 0, 1));
+        filler.radius = 0.01;  // cm
+        list.push_back(filler);
     }
     list[0].next = 1;
     list[1].next = Ring::lastOfRoot;
 }
 
-void VTU::addData(Time t, Ring& ring, OstrelBase& object) {
-    ring.values.assign(variableList_.size(), 0.0);
+void VTU::addData(Time t, std::span<double> values, OstrelBase& object) {
     for (std::size_t k = 0; k < variableList_.size(); ++k) {
         const std::string& name = variableList_[k];
-        double& value = ring.values[k];
+        double& value = values[k];
         if (name == "plantID") {
             value = currentPlant_.plant;
         } else if (name == "plantTypeID") {

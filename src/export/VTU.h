@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,7 @@
 
 #include "export/ExportBaseClass.h"
 #include "tools/Coordinates.h"
+#include "tools/VectorMath.h"
 
 namespace ostrel {
 
@@ -20,8 +23,8 @@ class OstrelBase;
 class VtkCollection;
 class VtkXmlFile;
 
-/// A point of a ring as a file keeps it until it is written: its coordinates alone, without
-/// the mark of an estimate, which no file shows. A file holds ten for every root node.
+/// A position or direction as a file keeps it until it is written: its coordinates alone,
+/// without the mark of an estimate, which no file shows.
 struct RingPoint {
     double x = 0, y = 0, z = 0;
 
@@ -31,26 +34,37 @@ struct RingPoint {
     operator Coordinate() const { return Coordinate(x, y, z); }
 };
 
-/// One ring of ten points around a root node or tip, or the disc of a shoot.
+/// One ring of ten points around a root node or tip, or the disc of a shoot. It keeps what its
+/// points are made from, not the points: they are the start turned about the axis by each tenth
+/// of a full turn, at the ring's radius around its centre. They are worked out whenever they are
+/// needed, by the same arithmetic each time, and so come out the same to the last bit.
 struct Ring {
     static constexpr int pointCount = 10;
     /// For a disc, and for the rings that fill up an empty root piece.
     static constexpr int notLinked = -2;
     /// For the last ring of a root, its tip's.
     static constexpr int lastOfRoot = -1;
+    /// The turn of each point from the start, by increasing angle.
+    using Turns = std::array<Turn, pointCount>;
 
-    std::array<RingPoint, pointCount> points;  // cm, absolute, by increasing angle
-    Coordinate center;                         // cm, absolute
+    RingPoint center;   // cm, absolute
+    RingPoint axis;     // length 1
+    RingPoint start;    // length 1, across the axis
+    double radius = 0;  // cm
     /// The index of the ring after this one along its root.
     int next = notLinked;
-    /// The values of the module's variable list, in its order; empty without point data.
-    std::vector<double> values;
+    /// Which of the turned points comes first: each ring starts where it twists least against the
+    /// ring before it.
+    std::uint8_t first = 0;
+
+    /// Point k (cm, absolute), counted from the first.
+    Coordinate point(int k, const Turns& turns) const;
 };
 
-/// The rings of one file, in blocks of a fixed count. A file of a large root system holds
-/// thousands of rings: a vector grown by doubling would for a moment hold them twice, and a
-/// deque, whose blocks are smaller than two rings, gives each ring a block of its own, with much
-/// of it unused.
+/// The rings of one file, in blocks of a fixed count, and the values of the module's variable
+/// list for each ring. A file of a large root system holds thousands of rings: a vector grown by
+/// doubling would for a moment hold them twice, and a deque, whose blocks hold few rings, keeps
+/// much of its room unused.
 class Rings {
 public:
     static constexpr std::size_t blockSize = 64;  // rings
@@ -88,17 +102,18 @@ public:
     using iterator = Iterator<Rings, Ring>;
     using const_iterator = Iterator<const Rings, const Ring>;
 
+    /// Each ring keeps that many values (0 without point data), all 0 until set.
+    explicit Rings(std::size_t valuesPerRing);
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    Ring& operator[](std::size_t i) { return (*blocks_[i / blockSize])[i % blockSize]; }
-    const Ring& operator[](std::size_t i) const { return (*blocks_[i / blockSize])[i % blockSize]; }
+    Ring& operator[](std::size_t i) { return blocks_[i / blockSize]->rings[i % blockSize]; }
+    const Ring& operator[](std::size_t i) const {
+        return blocks_[i / blockSize]->rings[i % blockSize];
+    }
     Ring& back() { return (*this)[size_ - 1]; }
     const Ring& back() const { return (*this)[size_ - 1]; }
-    void push_back(Ring&& ring) {
-        if (size_ == blocks_.size() * blockSize) blocks_.push_back(std::make_unique<Block>());
-        (*this)[size_] = std::move(ring);
-        ++size_;
-    }
+    void push_back(const Ring& ring);
     void clear() {
         blocks_.clear();
         size_ = 0;
@@ -108,10 +123,28 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size_}; }
 
+    std::size_t valuesPerRing() const { return valuesPerRing_; }
+    std::span<double> values(std::size_t i) {
+        return {blocks_[i / blockSize]->values.get() + (i % blockSize) * valuesPerRing_,
+                valuesPerRing_};
+    }
+    std::span<const double> values(std::size_t i) const {
+        return {blocks_[i / blockSize]->values.get() + (i % blockSize) * valuesPerRing_,
+                valuesPerRing_};
+    }
+    /// Point k of ring i (cm, absolute).
+    Coordinate point(std::size_t i, int k) const { return (*this)[i].point(k, turns_); }
+    const Ring::Turns& turns() const { return turns_; }
+
 private:
-    using Block = std::array<Ring, blockSize>;
+    struct Block {
+        std::array<Ring, blockSize> rings;
+        std::unique_ptr<double[]> values;  // valuesPerRing_ for each ring, ring by ring
+    };
     std::vector<std::unique_ptr<Block>> blocks_;
     std::size_t size_ = 0;
+    std::size_t valuesPerRing_;
+    Ring::Turns turns_;
 };
 
 /// The output modules "VTU", "vtp" and "wireframe.vtu": at each output time the root systems as
@@ -137,6 +170,8 @@ public:
     const std::set<std::string>& depletionZones() const { return depletionZones_; }
     const std::string& collectionFileName() const { return collectionFileName_; }
 
+    /// An empty list of rings, each with room for a value of each variable written.
+    Rings newRings() const;
     // The steps of run(), for tests.
     void storeCircleShoot(Time t, OstrelBase& object, Rings& list);
     void storeCircleRoot(Time t, OstrelBase& object, Rings& list);
@@ -155,7 +190,7 @@ private:
     void makeDisc(Time t, OstrelBase& shoot, Rings& list);
     void addRingsOfRoot(Time t, OstrelBase& dataPoints, Rings& list);
     const PlantNumber& plantNumber(OstrelBase& plantPosition);
-    void addData(Time t, Ring& ring, OstrelBase& object);
+    void addData(Time t, std::span<double> values, OstrelBase& object);
     void writeDataFile(Time t, const std::string& timeText);
     void writeDepletionZones(const Rings& rings, const std::string& timeText) const;
     void writeZoneCollections() const;

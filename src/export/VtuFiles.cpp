@@ -20,6 +20,11 @@ int lastRings(const Rings& rings) {
         rings.begin(), rings.end(), [](const Ring& r) { return r.next == Ring::lastOfRoot; }));
 }
 
+/// Value v of ring i; 0 for a ring without values.
+double valueOf(const Rings& rings, std::size_t i, std::size_t v) {
+    return v < rings.valuesPerRing() ? rings.values(i)[v] : 0;
+}
+
 void openArray(VtkXmlFile& file, std::string_view name, int components) {
     file.out() << "           <DataArray type=\"Float32\" Name=\"" << name
                << "\" NumberOfComponents=\"" << components << "\" format=\"ascii\">\n";
@@ -48,7 +53,8 @@ void writeShootPiece(VtkXmlFile& file, const Rings& discs,
         << "Name=\"Position\" NumberOfComponents=\"3\" format=\"ascii\">\n";
     for (const Ring& disc : discs) {
         file.tuple(disc.center, coordinateDecimals);
-        for (const Coordinate p : disc.points) file.tuple(p, coordinateDecimals);
+        for (int k = 0; k < Ring::pointCount; ++k)
+            file.tuple(disc.point(k, discs.turns()), coordinateDecimals);
     }
     if (discs.empty()) out << "0";
     out << "\t\t\t    </DataArray>\n\t         </Points>\n\t         <Cells>\n\t            "
@@ -72,8 +78,7 @@ void writeShootPiece(VtkXmlFile& file, const Rings& discs,
         out << "         <CellData>\n";
         for (std::size_t v = 0; v < variables->size(); ++v) {
             openArray(file, (*variables)[v], 1);
-            for (const Ring& disc : discs)
-                file.scientific(v < disc.values.size() ? disc.values[v] : 0);
+            for (std::size_t i = 0; i < n; ++i) file.scientific(valueOf(discs, i, v));
             if (discs.empty()) out << "0";
             closeArray(file);
         }
@@ -90,7 +95,8 @@ void writeTubePiece(VtkXmlFile& file, const Rings& rings,
         << "\" NumberOfCells=\"" << cells << "\">\n         <Points>\n            <DataArray "
         << "type=\"Float32\" Name=\"Position\" NumberOfComponents=\"3\" format=\"ascii\">\n";
     for (const Ring& ring : rings) {
-        for (const Coordinate p : ring.points) file.tuple(p, coordinateDecimals);
+        for (int k = 0; k < Ring::pointCount; ++k)
+            file.tuple(ring.point(k, rings.turns()), coordinateDecimals);
     }
     out << "\t\t    </DataArray>\n         </Points>\n         <Cells>\n            <DataArray "
         << "type=\"Int32\" Name=\"connectivity\" NumberOfComponents=\"1\" format=\"ascii\">\n";
@@ -106,10 +112,8 @@ void writeTubePiece(VtkXmlFile& file, const Rings& rings,
         out << "         <CellData>\n";
         for (std::size_t v = 0; v < variables->size(); ++v) {
             openArray(file, (*variables)[v], 1);
-            for (const Ring& ring : rings) {
-                if (ring.next != Ring::lastOfRoot) {
-                    file.scientific(v < ring.values.size() ? ring.values[v] : 0);
-                }
+            for (std::size_t i = 0; i < rings.size(); ++i) {
+                if (rings[i].next != Ring::lastOfRoot) file.scientific(valueOf(rings, i, v));
             }
             closeArray(file);
         }
@@ -153,23 +157,23 @@ void writeLinePiece(VtkXmlFile& file, const Rings& rings, bool polyData,
         for (std::size_t v = 0; v < variables->size(); ++v) {
             const bool diameter = (*variables)[v] == "rootDiameter";
             openArray(file, diameter ? "rootRadius" : (*variables)[v], 1);
-            for (const Ring& ring : rings) {
-                const double value = v < ring.values.size() ? ring.values[v] : 0;
+            for (std::size_t i = 0; i < rings.size(); ++i) {
+                const double value = valueOf(rings, i, v);
                 file.scientific(diameter ? value / 2 : value);
             }
             closeArray(file);
         }
         auto nextCenter = [&](const Ring& ring) {
-            return ring.next == Ring::lastOfRoot
-                       ? ring.center
-                       : rings[static_cast<std::size_t>(ring.next)].center;
+            return Coordinate(ring.next == Ring::lastOfRoot
+                                  ? ring.center
+                                  : rings[static_cast<std::size_t>(ring.next)].center);
         };
         openArray(file, "lineSegmentLength", 1);
         for (const Ring& ring : rings) {
             if (ring.next == Ring::lastOfRoot) {
                 out << " 0";
             } else {
-                file.scientific((nextCenter(ring) - ring.center).length());
+                file.scientific((nextCenter(ring) - Coordinate(ring.center)).length());
             }
         }
         closeArray(file);
@@ -178,7 +182,7 @@ void writeLinePiece(VtkXmlFile& file, const Rings& rings, bool polyData,
         closeArray(file);
         openArray(file, "growthvector", 3);
         for (const Ring& ring : rings)
-            file.tuple(nextCenter(ring) - ring.center, coordinateDecimals);
+            file.tuple(nextCenter(ring) - Coordinate(ring.center), coordinateDecimals);
         closeArray(file);
         openArray(file, "next", 1);
         for (const Ring& ring : rings) out << ' ' << ring.next;
@@ -214,7 +218,7 @@ void VTU::writeDataFile(Time t, const std::string& timeText) {
     // during the walk leaves a readable file.
     file.checkpoint();
     const std::vector<std::string>* variables = includePointData_ ? &variableList_ : nullptr;
-    Rings rings;
+    Rings rings = newRings();
     if (includeShoots_) {
         storeCircleShoot(t, *originObject(), rings);
         writeShootPiece(file, rings, variables);
@@ -251,8 +255,8 @@ void VTU::writeDepletionZones(const Rings& rings, const std::string& timeText) c
             << "format=\"ascii\">\n";
         const auto zoneAt =
             std::find(variableList_.begin(), variableList_.end(), zone + "/radiusDepletionZone");
-        for (const Ring& ring : rings) {
-            if (zoneAt == variableList_.end() || ring.values.empty()) {
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            if (zoneAt == variableList_.end() || rings.valuesPerRing() == 0) {
                 msg::error("VTU: No data found for " + zone +
                            "/radiusDepletionZone. Make sure it's included in the list");
             }
@@ -260,15 +264,18 @@ void VTU::writeDepletionZones(const Rings& rings, const std::string& timeText) c
                 msg::error(
                     "VTU: No data found for \"rootDiameter\". Make sure it's included in the list");
             }
-            const double zoneRadius = ring.values[zoneAt - variableList_.begin()];
-            double half = ring.values[diameterAt - variableList_.begin()] / 2;
+            const std::span<const double> values = rings.values(i);
+            const double zoneRadius = values[zoneAt - variableList_.begin()];
+            double half = values[diameterAt - variableList_.begin()] / 2;
             if (half == 0) {
                 msg::warning("VTU: root segments with 0 diameter replaced with small diameter");
                 half = thinnestZoneHalfDiameter;
             }
-            for (const Coordinate p : ring.points) {
-                file.tuple(ring.center + (p - ring.center) * State(zoneRadius / half),
-                           zoneDecimals);
+            const Ring& ring = rings[i];
+            const Coordinate center = ring.center;
+            for (int k = 0; k < Ring::pointCount; ++k) {
+                const Coordinate p = ring.point(k, rings.turns());
+                file.tuple(center + (p - center) * State(zoneRadius / half), zoneDecimals);
             }
         }
         if (rings.empty()) {

@@ -166,22 +166,32 @@ void convertToRadians(double& angle, const Unit& unit) {
     }
 }
 
+Turn turnBy(double angle, const Unit& unit) {
+    convertToRadians(angle, unit);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    return {c, s};
+}
+
 Coordinate rotateAroundVector(const Coordinate& v, const Coordinate& axis, double angle,
                               const Unit& unit) {
     Coordinate u = axis;
     Coordinate w = v;
     normalizeVector(u);
     normalizeVector(w);
-    convertToRadians(angle, unit);
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    return turnUnitVector(w, u, turnBy(angle, unit));
+}
+
+Coordinate turnUnitVector(const Coordinate& v, const Coordinate& axis, Turn turn) {
+    const double c = turn.cos;
+    const double s = turn.sin;
     const double k = 1 - c;
-    const double x = u.x;
-    const double y = u.y;
-    const double z = u.z;
-    Coordinate turned((x * x * k + c) * w.x + (x * y * k - z * s) * w.y + (x * z * k + y * s) * w.z,
-                      (x * y * k + z * s) * w.x + (y * y * k + c) * w.y + (y * z * k - x * s) * w.z,
-                      (x * z * k - y * s) * w.x + (y * z * k + x * s) * w.y + (z * z * k + c) * w.z,
+    const double x = axis.x;
+    const double y = axis.y;
+    const double z = axis.z;
+    Coordinate turned((x * x * k + c) * v.x + (x * y * k - z * s) * v.y + (x * z * k + y * s) * v.z,
+                      (x * y * k + z * s) * v.x + (y * y * k + c) * v.y + (y * z * k - x * s) * v.z,
+                      (x * z * k - y * s) * v.x + (y * z * k + x * s) * v.y + (z * z * k + c) * v.z,
                       false);
     normalizeVector(turned);
     return turned;

@@ -58,9 +58,21 @@ int randomInt(int n);
 /// Turns an angle in "degrees" or "radians" into radians.
 void convertToRadians(double& angle, const Unit& unit);
 
+/// The cosine and sine of an angle.
+struct Turn {
+    double cos = 1;
+    double sin = 0;
+};
+/// The turn by an angle in "degrees" or "radians".
+Turn turnBy(double angle, const Unit& unit);
+
 /// v turned right-handedly about axis by angle, scaled to length 1.
 Coordinate rotateAroundVector(const Coordinate& v, const Coordinate& axis, double angle,
                               const Unit& unit);
+/// The same for v and axis of length 1 already, by a turn worked out once: the very arithmetic
+/// of rotateAroundVector, which calls it, so that a vector turned either way is the same to the
+/// last bit.
+Coordinate turnUnitVector(const Coordinate& v, const Coordinate& axis, Turn turn);
 
 /// The cross product a x b; if that is zero, a random vector stands in for a until it is not.
 Coordinate perpendicular(const Coordinate& a, const Coordinate& b);

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/Database.h"
@@ -13,6 +16,7 @@
 #include "support/Expect.h"
 #include "tools/Messages.h"
 #include "tools/Text.h"
+#include "tools/VectorMath.h"
 #include "tools/VtkXmlFile.h"
 
 namespace ostrel {
@@ -25,6 +29,13 @@ using testing::HasSubstr;
 using RootVisualisationTest = RootSystemFixture;
 
 double dot(const Coordinate& a, const Coordinate& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+/// The ten points of ring i.
+std::vector<Coordinate> pointsOf(const Rings& rings, std::size_t i) {
+    std::vector<Coordinate> points;
+    for (int k = 0; k < Ring::pointCount; ++k) points.push_back(rings.point(i, k));
+    return points;
+}
 
 /// The single data array of that name in a file's text.
 std::string arrayText(const std::string& text, const std::string& name) {
@@ -55,35 +66,102 @@ TEST_F(RootVisualisationTest, RingsStandAcrossTheirSegmentsAndDoNotTwist) {
     root(position, "primaryRoot", Coordinate(0, -1, 0), points, 0.2);
     VTU module("VTU");
     module.initialize();
-    Rings rings;
+    Rings rings = module.newRings();
     module.storeCircleRoot(0, origin(), rings);
     ASSERT_EQ(rings.size(), 4u);
     EXPECT_THAT(std::vector<int>({rings[0].next, rings[1].next, rings[2].next, rings[3].next}),
                 ElementsAre(1, 2, 3, -1));
     const Coordinate base(1, -1, 2);
     for (std::size_t i = 0; i < rings.size(); ++i) {
-        EXPECT_NEAR((rings[i].center - (base + points[i])).length(), 0, 1e-12);
-        for (const Coordinate p : rings[i].points) {
+        EXPECT_NEAR((Coordinate(rings[i].center) - (base + points[i])).length(), 0, 1e-12);
+        for (const Coordinate p : pointsOf(rings, i)) {
             EXPECT_NEAR((p - rings[i].center).length(), 0.1, 1e-12);
         }
     }
     // The tip's ring faces along the last segment, and the first ring along the first.
     const Coordinate last = points[3] - points[2];
     const Coordinate first = points[1] - points[0];
-    for (const Coordinate p : rings[3].points) {
+    for (const Coordinate p : pointsOf(rings, 3)) {
         EXPECT_NEAR(dot(p - rings[3].center, last) / last.length(), 0, 1e-12);
     }
-    for (const Coordinate p : rings[0].points) {
+    for (const Coordinate p : pointsOf(rings, 0)) {
         EXPECT_NEAR(dot(p - rings[0].center, first) / first.length(), 0, 1e-12);
     }
     // Each ring but the tip's starts at the point nearest the previous ring's first point.
     for (std::size_t i = 1; i + 1 < rings.size(); ++i) {
-        const Coordinate shift = rings[i - 1].center - rings[i].center;
-        const double start =
-            (Coordinate(rings[i].points[0]) + shift - rings[i - 1].points[0]).length();
-        for (const Coordinate p : rings[i].points) {
-            EXPECT_LE(start, (p + shift - Coordinate(rings[i - 1].points[0])).length() + 1e-12);
+        const Coordinate shift = Coordinate(rings[i - 1].center) - rings[i].center;
+        const Coordinate before = rings.point(i - 1, 0);
+        const double start = (rings.point(i, 0) + shift - before).length();
+        for (const Coordinate p : pointsOf(rings, i)) {
+            EXPECT_LE(start, (p + shift - before).length() + 1e-12);
         }
+    }
+}
+
+/// Whether a and b are the same numbers to the bit, the sign of a zero included: a file shows
+/// -0.000 and 0.000 apart.
+testing::AssertionResult sameBits(const Coordinate& a, const Coordinate& b) {
+    for (const auto& [u, v] : {std::pair{a.x, b.x}, std::pair{a.y, b.y}, std::pair{a.z, b.z}}) {
+        if (std::bit_cast<std::uint64_t>(u) != std::bit_cast<std::uint64_t>(v)) {
+            return testing::AssertionFailure()
+                   << "(" << a.x << ", " << a.y << ", " << a.z << ") against (" << b.x << ", "
+                   << b.y << ", " << b.z << ")";
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST_F(RootVisualisationTest, RingPointsAreTheirSpokesTurnedToTheLastBit) {
+    // A ring keeps what its points are made from; the points it gives must be those of turning
+    // its spoke by each tenth of a full turn and scaling it, bit for bit, whatever the direction.
+    block("VTU");
+    OstrelBase& position = plant("bean", "bean", Coordinate(1, 0, 2));
+    number("leafArea", plain("shoot", position), 30, "cm2");
+    // One segment a root, so that its first ring faces along it exactly: along an axis (exact
+    // zeros of either sign), along (1, 1, 1) (a random spoke), nearly flat, long and steep.
+    const std::vector<Coordinate> directions{
+        {0, -1, 0}, {0.4, 0.4, 0.4}, {-0.3, 0.2, 1e-7}, {1e-3, -2.5, 5}, {0, 0, -0.7}};
+    for (std::size_t j = 0; j < directions.size(); ++j) {
+        root(position, "root" + std::to_string(j), Coordinate(0.5, -1, 0),
+             {Coordinate(), directions[j]}, 0.2);
+    }
+    VTU module("VTU");
+    module.initialize();
+    constexpr unsigned seed = 11;
+    std::srand(seed);
+    Rings rings = module.newRings();
+    module.storeCircleRoot(0, origin(), rings);
+    ASSERT_EQ(rings.size(), 2 * directions.size());
+    std::srand(seed);
+    for (std::size_t j = 0; j < directions.size(); ++j) {
+        SCOPED_TRACE(j);
+        const Coordinate& d = directions[j];
+        const Coordinate spoke = perpendicular(Coordinate(1, 1, 1), d);
+        for (int k = 0; k < Ring::pointCount; ++k) {
+            const Coordinate expected =
+                Coordinate(rings[2 * j].center) +
+                rotateAroundVector(spoke, d, 36.0 * k, Unit("degrees")) * State(0.1);
+            EXPECT_TRUE(sameBits(rings.point(2 * j, k), expected)) << k;
+        }
+    }
+    // A disc 2 cm above its plant, and the rings that fill up an empty piece, around the origin.
+    Rings discs = module.newRings();
+    module.storeCircleShoot(0, origin(), discs);
+    ASSERT_EQ(discs.size(), 1u);
+    Rings none = module.newRings();
+    module.completeRings(none);
+    const double radius = std::sqrt(30.0) / M_PI;
+    for (int k = 0; k < Ring::pointCount; ++k) {
+        SCOPED_TRACE(k);
+        const Coordinate disc =
+            Coordinate(1, 2, 2) + rotateAroundVector(Coordinate(radius, 0, 0), Coordinate(0, 1, 0),
+                                                     36.0 * k, Unit("degrees")) *
+                                      State(radius);
+        EXPECT_TRUE(sameBits(discs.point(0, k), disc));
+        const Coordinate filler = rotateAroundVector(Coordinate(0, 1, 0), Coordinate(0, 0, 1),
+                                                     36.0 * k, Unit("degrees")) *
+                                  State(0.01);
+        EXPECT_TRUE(sameBits(none.point(1, k), filler));
     }
 }
 
@@ -98,13 +176,13 @@ TEST_F(RootVisualisationTest, ALongRootKeepsEveryRingInOrder) {
     root(position, "primaryRoot", Coordinate(), points, 0.2);
     VTU module("VTU");
     module.initialize();
-    Rings rings;
+    Rings rings = module.newRings();
     module.storeCircleRoot(0, origin(), rings);
     ASSERT_EQ(rings.size(), points.size());
     std::size_t visited = 0;
     for (const Ring& ring : rings) {
         SCOPED_TRACE(visited);
-        EXPECT_NEAR((ring.center - points[visited]).length(), 0, 1e-12);
+        EXPECT_NEAR((Coordinate(ring.center) - points[visited]).length(), 0, 1e-12);
         const int next =
             visited + 1 == points.size() ? Ring::lastOfRoot : static_cast<int>(visited) + 1;
         EXPECT_EQ(ring.next, next);
@@ -122,19 +200,19 @@ TEST_F(RootVisualisationTest, CoincidingNodesGiveNoRingAndEmptySystemsAreFilledU
          {{0, 0, 0}, {0, -1, 0}, {0, -1.0001, 0}, {0, -2, 0}}, 0);
     VTU module("VTU");
     module.initialize();
-    Rings rings;
+    Rings rings = module.newRings();
     module.storeCircleRoot(0, origin(), rings);
     ASSERT_EQ(rings.size(), 3u);
     EXPECT_NEAR(rings[1].center.y, -1.0001, 1e-12);  // the node before it went
-    EXPECT_NEAR((Coordinate(rings[0].points[0]) - rings[0].center).length(), 0.0001, 1e-15);
+    EXPECT_NEAR((rings.point(0, 0) - rings[0].center).length(), 0.0001, 1e-15);
 
-    Rings none;
+    Rings none = module.newRings();
     module.completeRings(none);
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[0].next, 1);
     EXPECT_EQ(none[1].next, -1);
-    EXPECT_NEAR(Coordinate(none[1].points[3]).length(), 0.01, 1e-15);
-    EXPECT_EQ(none[1].points[3].z, 0);
+    EXPECT_NEAR(none.point(1, 3).length(), 0.01, 1e-15);
+    EXPECT_EQ(none.point(1, 3).z, 0);
 }
 
 TEST_F(RootVisualisationTest, EachPlantKeepsItsNumberAndDiscsCarryTheirOwn) {
@@ -152,21 +230,20 @@ TEST_F(RootVisualisationTest, EachPlantKeepsItsNumberAndDiscsCarryTheirOwn) {
     const auto id = std::find(names.begin(), names.end(), "plantID") - names.begin();
     const auto type = std::find(names.begin(), names.end(), "plantTypeID") - names.begin();
     for (int time = 0; time < 2; ++time) {
-        Rings discs;
+        Rings discs = module.newRings();
         module.storeCircleShoot(time, origin(), discs);
         ASSERT_EQ(discs.size(), 3u);
-        Rings rings;
+        Rings rings = module.newRings();
         module.storeCircleRoot(time, origin(), rings);
         ASSERT_EQ(rings.size(), 6u);
         for (int p = 0; p < 3; ++p) {
-            EXPECT_EQ(discs[p].values[id], p + 1);
-            EXPECT_EQ(discs[p].values[type], p == 1 ? 1 : 0);
-            EXPECT_EQ(rings[2 * p].values[id], p + 1);
-            EXPECT_EQ(rings[2 * p + 1].values[type], p == 1 ? 1 : 0);
+            EXPECT_EQ(discs.values(p)[id], p + 1);
+            EXPECT_EQ(discs.values(p)[type], p == 1 ? 1 : 0);
+            EXPECT_EQ(rings.values(2 * p)[id], p + 1);
+            EXPECT_EQ(rings.values(2 * p + 1)[type], p == 1 ? 1 : 0);
         }
         // A leaf area of 100 cm2 gives a radius of 10 / pi, 2 cm above the ground.
-        EXPECT_NEAR((Coordinate(discs[1].points[0]) - Coordinate(5, 2, 0)).length(), 10 / M_PI,
-                    1e-12);
+        EXPECT_NEAR((discs.point(1, 0) - Coordinate(5, 2, 0)).length(), 10 / M_PI, 1e-12);
     }
 }
 
