@@ -61,7 +61,7 @@ OstrelTable<T>::OstrelTable(OstrelBase* parent, Time t, const OstrelTable& sourc
       unitColumn1_(source.unitColumn1_),
       stepInterpolation_(source.stepInterpolation_) {
     // Copies of time tables are filled during the run, so their old rows may go.
-    if (unitColumn1() == day) setGarbageCollection(true);
+    if (column1UnitName() == day) setGarbageCollection(true);
 }
 
 template <class T>
@@ -164,7 +164,7 @@ template <class T>
 void OstrelTable<T>::get(Time t, double& out) {
     guardStack();
     double x = t;
-    if (unitColumn1() == degreesDay) {
+    if (column1UnitName() == degreesDay) {
         x = TimeConversion::timeToDegreesDays(t);
         if (getRateCalculator()) {
             msg::error("OstrelTable: rate calculator combined with degreesC.day table in " +
@@ -203,14 +203,14 @@ void OstrelTable<T>::failDimensions(std::string_view operation) const {
     msg::error("OstrelTable::" + std::string(operation) +
                "(time,coordinate,y) cannot reduce dimensionality for units of column1 of table "
                "\"" +
-               getPath() + "\" are not cm or day but " + unitColumn1().text());
+               getPath() + "\" are not cm or day but " + column1UnitName().text());
 }
 
 template <class T>
 void OstrelTable<T>::get(Time t, const Coordinate& position, double& out) {
-    if (isTimeUnit(unitColumn1())) {
+    if (isTimeUnit(column1UnitName())) {
         get(t, out);
-    } else if (unitColumn1() == centimetre) {
+    } else if (column1UnitName() == centimetre) {
         get(position.y, out);
     } else {
         failDimensions("get");
@@ -221,9 +221,9 @@ void OstrelTable<T>::get(Time t, const Coordinate& position, double& out) {
 template <class T>
 void OstrelTable<T>::getRate(Time t, const Coordinate& position, double& out) {
     (void)position;
-    if (isTimeUnit(unitColumn1())) {
+    if (isTimeUnit(column1UnitName())) {
         getRate(t, out);
-    } else if (unitColumn1() == centimetre) {
+    } else if (column1UnitName() == centimetre) {
         out = 0;
     } else {
         failDimensions("getRate");

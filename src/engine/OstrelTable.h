@@ -68,12 +68,11 @@ private:
     double scaled(double value);
     [[noreturn]] void failDimensions(std::string_view operation) const;
 
-    /// The keys' unit's name: only its name is asked for.
-    Name unitColumn1() const { return Name::withNumber(unitColumn1_); }
-
     // Interned names rather than a string and a whole unit: the soil and the network give every
-    // root node tables of their own, thousands of them in a coupled run. The unit's name is kept
-    // by its number, with the two flags in the rest of its word.
+    // root node tables of their own, thousands of them in a coupled run. Of the keys' unit only
+    // the name is asked for; it is kept by its number, with the two flags in the rest of its word.
+    // The rows come first: where their newest value lies is then within the object's first 64
+    // bytes, which the network fetches ahead of writing a node's tables.
     TableRows values_;
     Name nameColumn1_;
     std::uint32_t unitColumn1_ : 30;

@@ -312,8 +312,8 @@ private:
     /// Room for exactly `values` values (at least as many as there are), moved over.
     void reallocateValues(std::size_t values);
 
-    // The values first: a writer that fetches a table ahead starts at its beginning, and these
-    // are what newestSharedValue() and every write read.
+    // The values first, and with them all that newestSharedValue() reads: a writer that fetches
+    // the start of a table ahead of its writes finds them there.
     std::unique_ptr<double[]> values_;  // the values of the shared rows, after the dropped ones
     std::uint32_t valueCount_ = 0;      // in values_, the dropped ones included
     /// Values cut from the front of values_ but not yet moved over: a table is cut at every

@@ -339,7 +339,7 @@ void OstrelTable<T>::dumpXML(TextWriter& out) {
     newLine(out);
     out << "<OstrelTable";
     writeAttribute(out, "name_column1", nameColumn1_.text());
-    writeAttribute(out, "unit_column1", unitColumn1().text());
+    writeAttribute(out, "unit_column1", column1UnitName().text());
     writeAttribute(out, "name_column2", getName());
     writeAttribute(out, "unit_column2", unit().name.text());
     writeAttribute(out, "prettyName", getPrettyName());
