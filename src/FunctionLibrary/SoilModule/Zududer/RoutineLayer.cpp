@@ -213,7 +213,7 @@ void step(RoutineLayer& l, double& time, double& dt) {
     }
     k.cummineralisation += k.ratemineralisation * c.dt;
 
-    solute_transport(l.grid, l.water, l.boundary, l.sinks, l.solute, c.dt);
+    solute_transport(l.grid, l.water, l.boundary, l.sinks, l.solute, c.dt, l.water.a1);
     c.dtmaxc = l.solute.coeffs.dtMaxC;
     tlinf(l, c.print);
     solinf(l, 1, c.print, c.t, c.dt);

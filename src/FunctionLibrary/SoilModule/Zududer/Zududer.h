@@ -108,8 +108,8 @@ public:
     static void cbound_condition(const zududer::Grid& g, const zududer::Water& w,
                                  const zududer::Boundary& b, zududer::Solute& s,
                                  zududer::SoluteBoundaryTerms& out);
-    /// Every stored entry of the solute matrix set to 0, its pattern kept.
-    static void reset_sparse(zududer::Solute& s);
+    /// Every value of the solute's system set to 0 (see zududer::solute_transport).
+    static void reset_sparse(std::vector<double>& matrix);
     /// Mode 0: the solute parameters and start-up coefficients; any other: one transport step.
     void solute_transport(int mode);
     /// The start-up atmospheric boundary at t.

@@ -443,7 +443,8 @@ TEST_F(ZududerTest, TheBandedSoluteStepSolvesTheSameSystem) {
     runTo(1);
     const auto* l = model().layer();
     zududer::Solute s1 = l->solute, s2 = l->solute;
-    zududer::solute_transport(l->grid, l->water, l->boundary, l->sinks, s1, 0.05);
+    std::vector<double> matrix;
+    zududer::solute_transport(l->grid, l->water, l->boundary, l->sinks, s1, 0.05, matrix);
     zududer::solute(1, l->grid, l->water, l->boundary, l->sinks, s2, 0.05);
     double spread = 0;
     for (std::size_t n = 0; n < s1.conc.size(); ++n) {
