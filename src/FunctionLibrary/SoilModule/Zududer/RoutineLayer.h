@@ -53,11 +53,6 @@ struct Grid {
     int matchingMode = 1;
 };
 
-/// Per-node soil hydraulic parameters beyond those of the water state.
-struct Material {
-    std::vector<double> Ks;  // cm/day
-};
-
 /// The water state, its matrix and the Picard counts.
 struct Water {
     soil::WaterState w;
@@ -106,7 +101,9 @@ struct Solute {
 
 /// Sink terms of the step and the mineralisation that feeds the solute.
 struct SinkTerms {
-    std::vector<double> sink, csink, casink, rndiss, randiss;
+    // The roots' sinks (casink before the mineralisation joins csink) and the mineralisation's
+    // rate of nitrogen, whose nitrate is worked out where it is needed.
+    std::vector<double> sink, csink, casink, rndiss;
     soil::MineralisationState mineral;
     double cummineralisation = 0, ratemineralisation = 0;
 };
@@ -146,7 +143,6 @@ public:
     OstrelBase& root;
     RootCoupling& roots;
     Grid grid;
-    Material material;
     Water water;
     Boundary boundary;
     Solute solute;
@@ -162,7 +158,7 @@ void nodinfquorvel(Grid& g, Water& w, Solute& s);
 /// beyond the box across and below), no node limit, and a round pot wherever one is named.
 void node_in(Grid& g, Water& w, Solute& s);
 void eleminquorvel(Grid& g);
-void matinquorvel(const Grid& g, Water& w, Material& m);
+void matinquorvel(const Grid& g, Water& w);
 /// The layer's conductivity (cm/day) at head h; `replaceOnlyBelowZero` gives the coupling
 /// class's twin, which keeps a Mualem term that rounds to exactly 0.
 double fk(double h, const soil::VanGenuchtenParameters& p, bool replaceOnlyBelowZero = false);

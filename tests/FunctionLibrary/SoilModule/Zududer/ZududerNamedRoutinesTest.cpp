@@ -299,9 +299,9 @@ TEST_F(ZududerNamed, ForwardersActOnTheRunningCoupling) {
         for (std::size_t i = 0; i < n; ++i) {
             const double hK = explicitMode ? w.hTemp[i] : 0.9 * w.hNew[i] + 0.1 * w.hTemp[i];
             const double hC = explicitMode ? w.hOld[i] : w.hNew[i];
-            EXPECT_DOUBLE_EQ(w.con[i], Zududer::calc_fk(hK, w.soil[i]));
-            EXPECT_DOUBLE_EQ(w.cap[i], Zududer::calc_fc(hC, w.soil[i]));
-            EXPECT_NEAR(w.thNew[i], Zududer::calc_fq(hC, w.soil[i]), 1e-15);
+            EXPECT_DOUBLE_EQ(w.con[i], Zududer::calc_fk(hK, w.soil(i)));
+            EXPECT_DOUBLE_EQ(w.cap[i], Zududer::calc_fc(hC, w.soil(i)));
+            EXPECT_NEAR(w.thNew[i], Zududer::calc_fq(hC, w.soil(i)), 1e-15);
         }
     }
 

@@ -1106,7 +1106,7 @@ TEST(ZududerHydraulics, FarBelowAirEntryTheLayerKeepsTheFirstOrderMualemTerm) {
     // setmatd gives the water step that conductivity.
     zududer::Water water;
     water.w = soil::WaterState(1);
-    water.w.soil[0] = p;
+    water.w.setSoil(0, p);
     water.w.hNew[0] = water.w.hTemp[0] = water.w.hOld[0] = h;
     zududer::setmatd(water, false);
     EXPECT_NEAR(water.w.con[0], expected, 1e-6 * expected);
