@@ -38,7 +38,7 @@ struct WaterModel {
         rV.resize(n);
         const soil::VanGenuchtenParameters p{0.05, 0.4, 0.4, 0.4, 0.01, 2, 10, 10};
         for (std::size_t i = 0; i < n; ++i) {
-            w.soil[i] = p;
+            w.setSoil(i, p);
             w.hNew[i] = w.hOld[i] = w.hTemp[i] = -100 - grid.z[i];
             w.thOld[i] = soil::waterContent(w.hNew[i], p);
         }

@@ -31,6 +31,16 @@ const Name multiplierName("multiplier");
 
 bool isTimeUnit(Name unit) { return unit == day || unit == degreesDay; }
 
+/// The number of the keys' unit's name, which a table keeps in 30 bits.
+std::uint32_t keptNameNumber(Name unit) {
+    constexpr std::uint32_t largest = (std::uint32_t{1} << 30) - 1;
+    if (unit.number() > largest) {
+        msg::error("OstrelTable: more than " + std::to_string(largest) +
+                   " names in one run; the unit '" + unit.text() + "' is one too many");
+    }
+    return unit.number();
+}
+
 }  // namespace
 
 template <class T>
@@ -39,7 +49,7 @@ OstrelTable<T>::OstrelTable(Name name, OstrelBase* parent, std::string_view func
                             std::string_view column1Name, const Unit& column1Unit)
     : OstrelDynamic(name, parent, function, unit, startTime, endTime),
       nameColumn1_(column1Name),
-      unitColumn1_(column1Unit.name) {
+      unitColumn1_(keptNameNumber(column1Unit.name)) {
     garbageCollectionOff();
 }
 
@@ -49,9 +59,9 @@ OstrelTable<T>::OstrelTable(OstrelBase* parent, Time t, const OstrelTable& sourc
       values_(source.values_),
       nameColumn1_(source.nameColumn1_),
       unitColumn1_(source.unitColumn1_),
-      interpolation_(source.interpolation_) {
+      stepInterpolation_(source.stepInterpolation_) {
     // Copies of time tables are filled during the run, so their old rows may go.
-    if (unitColumn1_ == day) setGarbageCollection(true);
+    if (column1UnitName() == day) setGarbageCollection(true);
 }
 
 template <class T>
@@ -62,9 +72,9 @@ OstrelBase* OstrelTable<T>::createAcopy(OstrelBase* parent, Time t) const {
 template <class T>
 void OstrelTable<T>::setInterpolationMethod(std::string_view name) {
     if (name == "step") {
-        interpolation_ = Interpolation::step;
+        stepInterpolation_ = 1;
     } else if (name == "linear") {
-        interpolation_ = Interpolation::linear;
+        stepInterpolation_ = 0;
     } else {
         msg::error("OstrelTable: unknown interpolation method '" + std::string(name) + "' for '" +
                    getPath() + "'. Use linear or step.");
@@ -100,7 +110,7 @@ double OstrelTable<T>::scaled(double value) {
         if (found) {
             setMultiplier(found);
         } else {
-            multiplierPending_ = false;
+            multiplierPending_ = 0;
         }
     }
     // Asked without a time, like the multiplier of a number constant: kept on purpose.
@@ -129,7 +139,7 @@ double OstrelTable<T>::lookUp(double x) {
     }
     if (x - keyTolerance > last->first) {
         double y = last->second;
-        if (values_.size() > 2 && interpolation_ == Interpolation::linear) {
+        if (values_.size() > 2 && !stepInterpolation_) {
             const auto before = std::prev(last);
             linearInterpolation(before->first, last->first, x, before->second, last->second, y);
             // The line may not cross zero where the table does not.
@@ -143,7 +153,7 @@ double OstrelTable<T>::lookUp(double x) {
         }
         return y;
     }
-    if (interpolation_ == Interpolation::linear) return interpolate(x, values_);
+    if (!stepInterpolation_) return interpolate(x, values_);
     const double snapped = std::round(x / keyTolerance) * keyTolerance;
     auto row = values_.upper_bound(snapped);
     if (row != values_.begin()) --row;
@@ -154,7 +164,7 @@ template <class T>
 void OstrelTable<T>::get(Time t, double& out) {
     guardStack();
     double x = t;
-    if (unitColumn1_ == degreesDay) {
+    if (column1UnitName() == degreesDay) {
         x = TimeConversion::timeToDegreesDays(t);
         if (getRateCalculator()) {
             msg::error("OstrelTable: rate calculator combined with degreesC.day table in " +
@@ -193,14 +203,14 @@ void OstrelTable<T>::failDimensions(std::string_view operation) const {
     msg::error("OstrelTable::" + std::string(operation) +
                "(time,coordinate,y) cannot reduce dimensionality for units of column1 of table "
                "\"" +
-               getPath() + "\" are not cm or day but " + unitColumn1_.text());
+               getPath() + "\" are not cm or day but " + column1UnitName().text());
 }
 
 template <class T>
 void OstrelTable<T>::get(Time t, const Coordinate& position, double& out) {
-    if (isTimeUnit(unitColumn1_)) {
+    if (isTimeUnit(column1UnitName())) {
         get(t, out);
-    } else if (unitColumn1_ == centimetre) {
+    } else if (column1UnitName() == centimetre) {
         get(position.y, out);
     } else {
         failDimensions("get");
@@ -211,9 +221,9 @@ void OstrelTable<T>::get(Time t, const Coordinate& position, double& out) {
 template <class T>
 void OstrelTable<T>::getRate(Time t, const Coordinate& position, double& out) {
     (void)position;
-    if (isTimeUnit(unitColumn1_)) {
+    if (isTimeUnit(column1UnitName())) {
         getRate(t, out);
-    } else if (unitColumn1_ == centimetre) {
+    } else if (column1UnitName() == centimetre) {
         out = 0;
     } else {
         failDimensions("getRate");

@@ -50,9 +50,11 @@ public:
     /// "linear" or "step".
     void setInterpolationMethod(std::string_view name);
     const TableRows& getTable() const { return values_; }
-    Interpolation interpolation() const { return interpolation_; }
+    Interpolation interpolation() const {
+        return stepInterpolation_ ? Interpolation::step : Interpolation::linear;
+    }
     const std::string& column1Name() const { return nameColumn1_.text(); }
-    Name column1UnitName() const { return unitColumn1_; }
+    Name column1UnitName() const { return Name::withNumber(unitColumn1_); }
     /// Drops every row, for a writer that replaces what the table started with. The table keeps
     /// its place among the copies of its template, whose keys it may share.
     void clearRows() { values_.clear(); }
@@ -67,12 +69,15 @@ private:
     [[noreturn]] void failDimensions(std::string_view operation) const;
 
     // Interned names rather than a string and a whole unit: the soil and the network give every
-    // root node tables of their own, thousands of them in a coupled run.
+    // root node tables of their own, thousands of them in a coupled run. Of the keys' unit only
+    // the name is asked for; it is kept by its number, with the two flags in the rest of its word.
+    // The rows come first: where their newest value lies is then within the object's first 64
+    // bytes, which the network fetches ahead of writing a node's tables.
     TableRows values_;
     Name nameColumn1_;
-    Name unitColumn1_;  // of the keys: only its name is asked for
-    bool multiplierPending_ = true;
-    Interpolation interpolation_ = Interpolation::linear;
+    std::uint32_t unitColumn1_ : 30;
+    std::uint32_t multiplierPending_ : 1 = 1;
+    std::uint32_t stepInterpolation_ : 1 = 0;  // else linear
     Time lastCollection_ = -1;
 };
 

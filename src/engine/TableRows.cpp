@@ -10,55 +10,62 @@ namespace {
 /// Room for this many rows may stay unused after a cut.
 constexpr std::size_t spareRowsKept = 8;
 
-/// Room for one more element, grown by half rather than doubled: the rows of the soil's
-/// tables are most of a coupled run's memory.
-template <class Vector>
-void makeRoomForOne(Vector& v) {
-    if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 2 + 1);
+/// The room for one more element when `size` fill `room`: grown by half rather than doubled,
+/// the rows of the soil's tables being most of a coupled run's memory.
+std::size_t roomForOneMore(std::size_t size, std::size_t room) {
+    return size == room ? size + size / 2 + 1 : room;
 }
 
-/// Gives back the room of the rows cut from the front when most of it is unused: a table that
-/// held many rows (before its first collection, or while its writer took short steps) would
-/// otherwise keep that room to the end of the run. A table whose rows come and go at a steady
-/// pace keeps its room, rather than being moved at every cut and growing again.
-template <class Vector>
-void releaseSpare(Vector& v) {
-    if (v.capacity() > 2 * v.size() + spareRowsKept) v.shrink_to_fit();
-}
+/// Whether the room of rows cut from the front should be given back, most of it being unused: a
+/// table that held many rows (before its first collection, or while its writer took short
+/// steps) would otherwise keep that room to the end of the run. A table whose rows come and go
+/// at a steady pace keeps its room, rather than being moved at every cut and growing again.
+bool roomIsSpare(std::size_t size, std::size_t room) { return room > 2 * size + spareRowsKept; }
 
 }  // namespace
 
+void TableRows::FreeOwnRows::operator()(OwnRows* rows) const noexcept {
+    ::operator delete(rows, OwnRows::bytes(rows->capacity));
+}
+
 TableRows::TableRows(const TableRows& other)
-    : own_(other.own_),
-      keys_(other.keys_),
+    : valueCount_(static_cast<std::uint32_t>(other.sharedCount())),
+      valueRoom_(valueCount_),
       first_(other.first_),
-      values_(other.values_.begin() + static_cast<std::ptrdiff_t>(other.dropped_),
-              other.values_.end()) {
-    if (!other.group_) other.group_ = std::make_shared<KeyGroup>();
+      keys_(other.keys_) {
+    if (const std::size_t own = other.ownCount(); own > 0) {
+        reserveOwn(own);
+        std::copy_n(other.own_->rows(), own, own_->rows());
+        own_->size = static_cast<std::uint32_t>(own);
+    }
+    if (valueCount_ > 0) {
+        values_ = std::make_unique_for_overwrite<double[]>(valueCount_);
+        std::copy_n(other.values_.get() + other.dropped_, valueCount_, values_.get());
+    }
+    if (!other.group_) other.group_ = Held<KeyGroup>::make();
     group_ = other.group_;
 }
 
 TableRows::TableRows(TableRows&& other) noexcept
-    : own_(std::move(other.own_)),
-      keys_(std::move(other.keys_)),
-      first_(std::exchange(other.first_, 0)),
+    : values_(std::move(other.values_)),
+      valueCount_(std::exchange(other.valueCount_, 0)),
       dropped_(std::exchange(other.dropped_, 0)),
-      values_(std::move(other.values_)),
-      group_(std::move(other.group_)) {
-    other.own_.clear();
-    other.values_.clear();
-}
+      valueRoom_(std::exchange(other.valueRoom_, 0)),
+      first_(std::exchange(other.first_, 0)),
+      keys_(std::move(other.keys_)),
+      own_(std::move(other.own_)),
+      group_(std::move(other.group_)) {}
 
 TableRows& TableRows::operator=(TableRows&& other) noexcept {
     if (this != &other) {
-        own_ = std::move(other.own_);
-        keys_ = std::move(other.keys_);
-        first_ = std::exchange(other.first_, 0);
-        dropped_ = std::exchange(other.dropped_, 0);
         values_ = std::move(other.values_);
+        valueCount_ = std::exchange(other.valueCount_, 0);
+        dropped_ = std::exchange(other.dropped_, 0);
+        valueRoom_ = std::exchange(other.valueRoom_, 0);
+        first_ = std::exchange(other.first_, 0);
+        keys_ = std::move(other.keys_);
+        own_ = std::move(other.own_);
         group_ = std::move(other.group_);
-        other.own_.clear();
-        other.values_.clear();
     }
     return *this;
 }
@@ -76,20 +83,20 @@ double TableRows::at(double x) const {
 
 void TableRows::set(double x, double y) {
     const std::size_t i = lower_bound(x).index();
+    const std::size_t own = ownCount();
     if (i < size() && key(i) == x) {
-        if (i < own_.size()) {
-            own_[i].second = y;
+        if (i < own) {
+            own_->row(i).value = y;
         } else {
-            values_[dropped_ + (i - own_.size())] = y;
+            values_[dropped_ + (i - own)] = y;
         }
         return;
     }
     if (i == size() && appendShared(x, y)) return;
-    if (i > own_.size() && i < size() && insertShared(i, x, y)) return;
+    if (i > own && i < size() && insertShared(i, x, y)) return;
     // A row before the shared ones, or one that no shared run can take.
-    if (i > own_.size()) leaveRun();
-    makeRoomForOne(own_);
-    own_.emplace(own_.begin() + static_cast<std::ptrdiff_t>(i), x, y);
+    if (i > own) leaveRun();
+    insertOwn(i, x, y);
 }
 
 bool TableRows::appendShared(double x, double y) {
@@ -104,21 +111,21 @@ bool TableRows::appendShared(double x, double y) {
             // This table is the first of its group at this key; x lies after the run's last.
             // The other tables' rows are ranges of the run, which this leaves as they were.
             keys.push_back(x);
-            keys_->successor.reset();  // made before this key, it lacks it
+            keys_->forgetSuccessor();  // made before this key, it lacks it
         }
     }
     makeRoomForValue();
-    values_.push_back(y);
+    values_[valueCount_++] = y;
     return true;
 }
 
 bool TableRows::joinRun(double x) {
     if (!group_) return false;
-    std::shared_ptr<SharedKeys>& run = group_->run;
+    Held<SharedKeys>& run = group_->run;
     // A run that no table uses any more is replaced when it cannot take x, so that a group
     // whose tables all left it can start again.
-    if (!run || (run.use_count() == 1 && !run->keys.empty() && x > run->keys.back())) {
-        run = std::make_shared<SharedKeys>();
+    if (!run || (run.holders() == 1 && !run->keys.empty() && x > run->keys.back())) {
+        run = Held<SharedKeys>::make();
     }
     std::vector<double>& keys = run->keys;
     std::size_t at = keys.size();
@@ -137,60 +144,101 @@ bool TableRows::joinRun(double x) {
 }
 
 bool TableRows::insertShared(std::size_t i, double x, double y) {
-    const std::size_t local = i - own_.size();
+    const std::size_t local = i - ownCount();
     const std::size_t at = first_ + local;
-    std::shared_ptr<SharedKeys> next = keys_->successor.lock();
+    Held<SharedKeys> next(keys_->successor);
     if (!next || keys_->insertedAt != at || keys_->insertedKey != x) {
         // The first table of its group with this key: a new run, unless the run already has
         // another successor, which other tables follow (a copy for each table would be slow).
         if (next) return false;
-        next = std::make_shared<SharedKeys>();
+        next = Held<SharedKeys>::make();
         const std::vector<double>& keys = keys_->keys;
         next->keys.reserve(keys.size() + keys.size() / 8 + 1);
         next->keys.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(at));
         next->keys.push_back(x);
         next->keys.insert(next->keys.end(), keys.begin() + static_cast<std::ptrdiff_t>(at),
                           keys.end());
-        keys_->successor = next;
+        keys_->setSuccessor(next.get());
         keys_->insertedAt = at;
         keys_->insertedKey = x;
         if (group_ && group_->run == keys_) group_->run = next;
     }
+    // The old run goes here if this table was its last; it then clears the new one's link.
     keys_ = std::move(next);
     makeRoomForValue();
-    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(dropped_ + local), y);
+    double* const place = values_.get() + dropped_ + local;
+    std::copy_backward(place, values_.get() + valueCount_, values_.get() + valueCount_ + 1);
+    *place = y;
+    ++valueCount_;
     return true;
 }
 
 void TableRows::leaveRun() {
-    own_.reserve(size());
+    const std::size_t own = ownCount();
+    reserveOwn(size());
     for (std::size_t i = 0; i < sharedCount(); ++i) {
-        own_.emplace_back(keys_->keys[first_ + i], values_[dropped_ + i]);
+        own_->row(own + i) = {keys_->keys[first_ + i], values_[dropped_ + i]};
     }
-    values_ = {};
+    own_->size = static_cast<std::uint32_t>(own + sharedCount());
+    // The room of the values is kept, for the shared rows that may come later.
+    valueCount_ = 0;
     dropped_ = 0;
     keys_.reset();
     first_ = 0;
 }
 
+void TableRows::insertOwn(std::size_t i, double x, double y) {
+    const std::size_t own = ownCount();
+    reserveOwn(roomForOneMore(own, own_ ? own_->capacity : 0));
+    OwnRow* const rows = own_->rows();
+    std::copy_backward(rows + i, rows + own, rows + own + 1);
+    rows[i] = {x, y};
+    ++own_->size;
+}
+
+void TableRows::reserveOwn(std::size_t rows) {
+    if (own_ && rows <= own_->capacity) return;
+    void* const block = ::operator new(OwnRows::bytes(rows));
+    std::unique_ptr<OwnRows, FreeOwnRows> grown(new (block) OwnRows{
+        static_cast<std::uint32_t>(ownCount()), static_cast<std::uint32_t>(rows)});
+    if (own_) std::copy_n(own_->rows(), own_->size, grown->rows());
+    own_ = std::move(grown);
+}
+
+void TableRows::shrinkOwn() {
+    const std::size_t own = ownCount();
+    if (own == 0) {
+        own_.reset();
+    } else if (own < own_->capacity) {
+        std::unique_ptr<OwnRows, FreeOwnRows> kept = std::move(own_);
+        reserveOwn(own);
+        std::copy_n(kept->rows(), own, own_->rows());
+        own_->size = kept->size;
+    }
+}
+
 void TableRows::eraseBefore(const_iterator cut) {
     std::size_t drop = cut.index();
-    const std::size_t ownDropped = std::min(drop, own_.size());
-    own_.erase(own_.begin(), own_.begin() + static_cast<std::ptrdiff_t>(ownDropped));
+    const std::size_t ownDropped = std::min(drop, ownCount());
+    if (ownDropped > 0) {
+        OwnRow* const rows = own_->rows();
+        std::copy(rows + ownDropped, rows + own_->size, rows);
+        own_->size -= static_cast<std::uint32_t>(ownDropped);
+    }
     // Most tables keep a row or two of their own only until their first cut (the soil's first
     // entry of a node's table, before the node's rows join the shared run): the room of those
     // few rows would otherwise stay with every table to the end.
-    if (own_.empty()) {
-        std::vector<Row>().swap(own_);  // `own_ = {}` would keep the room
-    } else if (ownDropped > 0) {
-        releaseSpare(own_);
+    if (ownCount() == 0) {
+        own_.reset();
+    } else if (ownDropped > 0 && roomIsSpare(own_->size, own_->capacity)) {
+        shrinkOwn();
     }
     drop -= ownDropped;
     if (drop == 0) return;
     if (drop == sharedCount()) {
-        values_.clear();
+        valueCount_ = 0;
         dropped_ = 0;
-        releaseSpare(values_);
+        if (roomIsSpare(0, valueRoom_)) reallocateValues(0);
         keys_.reset();
         first_ = 0;
         return;
@@ -199,7 +247,7 @@ void TableRows::eraseBefore(const_iterator cut) {
     first_ += static_cast<std::uint32_t>(drop);
     if (dropped_ > sharedCount()) {
         compactValues();
-        releaseSpare(values_);
+        if (roomIsSpare(valueCount_, valueRoom_)) reallocateValues(valueCount_);
     }
     followGroupRun();
 }
@@ -219,23 +267,36 @@ void TableRows::followGroupRun() {
 }
 
 void TableRows::clear() {
-    own_ = {};
-    values_ = {};
+    // The room is kept, for the rows the writer enters next.
+    if (own_) own_->size = 0;
+    valueCount_ = 0;
     dropped_ = 0;
     keys_.reset();
     first_ = 0;
 }
 
 void TableRows::makeRoomForValue() {
-    if (values_.size() == values_.capacity() && dropped_ > 0) {
+    if (valueCount_ == valueRoom_ && dropped_ > 0) {
         compactValues();
     } else {
-        makeRoomForOne(values_);
+        reallocateValues(roomForOneMore(valueCount_, valueRoom_));
     }
 }
 
+void TableRows::reallocateValues(std::size_t values) {
+    if (values == valueRoom_) return;
+    std::unique_ptr<double[]> moved;
+    if (values > 0) {
+        moved = std::make_unique_for_overwrite<double[]>(values);
+        std::copy_n(values_.get(), valueCount_, moved.get());
+    }
+    values_ = std::move(moved);
+    valueRoom_ = static_cast<std::uint32_t>(values);
+}
+
 void TableRows::compactValues() {
-    values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(dropped_));
+    std::copy(values_.get() + dropped_, values_.get() + valueCount_, values_.get());
+    valueCount_ -= dropped_;
     dropped_ = 0;
 }
 

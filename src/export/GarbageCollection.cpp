@@ -31,10 +31,15 @@ void GarbageCollection::run(Time t) {
 
 void GarbageCollection::collectGarbage(OstrelBase& object, Time c) {
     if (isTemplate(object.name())) return;
-    visits_.clear();
-    Walk walk{c, {}, visits_};
+    // The list lives for one collection only: kept between them, its room would stay through
+    // the root files and tables written meanwhile, when the run holds most. Room for a few
+    // more than last time saves it growing by doubling.
+    std::vector<OstrelBase*> visits;
+    visits.reserve(lastVisits_ + lastVisits_ / 8);
+    Walk walk{c, {}, visits};
     earliestRead(object, walk);
-    cut(visits_, walk.from, walk.readBacks);
+    lastVisits_ = visits.size();
+    cut(visits, walk.from, floorsOf(walk.readBacks));
 }
 
 bool GarbageCollection::isTemplate(Name name) {
@@ -54,14 +59,6 @@ void lowerTo(std::unordered_map<const OstrelBase*, Time>& floors, const OstrelBa
     if (!added) entry->second = std::min(entry->second, from);
 }
 
-/// The time from which the object keeps its history, if it is listed; c otherwise.
-Time floorOf(const std::unordered_map<const OstrelBase*, Time>& floors, const OstrelBase& object,
-             Time c) {
-    if (floors.empty()) return c;
-    const auto found = floors.find(&object);
-    return found == floors.end() ? c : std::min(c, found->second);
-}
-
 }  // namespace
 
 // An object that has not caught up yet integrates from its newest sure entry and reads the
@@ -70,64 +67,59 @@ Time floorOf(const std::unordered_map<const OstrelBase*, Time>& floors, const Os
 void GarbageCollection::earliestRead(OstrelBase& object, Walk& walk) {
     const OstrelBase::HistoryUse use = object.historyUse();
     walk.from = std::min(walk.from, use.readsFrom);
-    const std::size_t here = walk.visits.size();
-    walk.visits.push_back({&object, 0, use.mayCollect});
-    if (const Database* children = object.hasChildren()) {
-        if (const ObjectGenerator* generator = children->generator()) {
-            walk.from = std::min(walk.from, generator->historyNeededFrom());
-            const ObjectGenerator::ReadBack back = generator->historyReadBack();
-            if (back.object) {
-                lowerTo(walk.readBacks.subtrees, back.object, back.from);
-                for (const OstrelBase* above = back.object->getParent(); above;
-                     above = above->getParent()) {
-                    lowerTo(walk.readBacks.objects, above, back.from);
-                }
+    if (use.mayCollect) walk.visits.push_back(&object);
+    const Database* children = object.hasChildren();
+    if (!children) return;
+    if (const ObjectGenerator* generator = children->generator()) {
+        walk.from = std::min(walk.from, generator->historyNeededFrom());
+        const ObjectGenerator::ReadBack back = generator->historyReadBack();
+        if (back.object) {
+            lowerTo(walk.readBacks.subtrees, back.object, back.from);
+            for (const OstrelBase* above = back.object->getParent(); above;
+                 above = above->getParent()) {
+                lowerTo(walk.readBacks.objects, above, back.from);
             }
         }
-        // The walk reads nothing of the model, so the list cannot change under it: no copy.
-        // Each child lies elsewhere in memory: the next is loaded while this one is walked.
-        const std::size_t n = children->size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + 1 < n) prefetchObject(children->at(i + 1));
-            if (!isTemplate(children->nameAt(i))) earliestRead(*children->at(i), walk);
-        }
     }
-    const std::size_t end = walk.visits.size();
-    // Nothing to let go here or below: the second walk passes it by.
-    if (end == here + 1 && !use.mayCollect) {
-        walk.visits.pop_back();
-        return;
+    // The walk reads nothing of the model, so the list cannot change under it: no copy.
+    // Each child lies elsewhere in memory: the next is loaded while this one is walked.
+    const std::size_t n = children->size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 1 < n) prefetchObject(children->at(i + 1));
+        if (!isTemplate(children->nameAt(i))) earliestRead(*children->at(i), walk);
     }
-    walk.visits[here].end = static_cast<std::uint32_t>(end);
 }
 
-// The visits in the order of the tree, each object's c lowered for all below it where a
-// generator reads back into it, as a walk down the tree would pass it on.
-void GarbageCollection::cut(const std::vector<Visit>& visits, Time c, const ReadBacks& readBacks) {
-    struct Open {
-        std::uint32_t end;
-        Time c;  // of the visit above
-    };
-    std::vector<Open> open;
+// A generator reads back into few objects, the subtree of a tip and the objects above it: they
+// are found from the read-backs, and the list of visits need not hold the shape of the tree.
+GarbageCollection::Floors GarbageCollection::floorsOf(const ReadBacks& readBacks) {
+    Floors floors = readBacks.objects;
+    for (const auto& [object, from] : readBacks.subtrees) lowerBelow(*object, from, floors);
+    return floors;
+}
+
+void GarbageCollection::lowerBelow(const OstrelBase& object, Time from, Floors& floors) {
+    lowerTo(floors, &object, from);
+    const Database* children = object.hasChildren();
+    if (!children) return;
+    for (std::size_t i = 0; i < children->size(); ++i) {
+        if (!isTemplate(children->nameAt(i))) lowerBelow(*children->at(i), from, floors);
+    }
+}
+
+// In the order of the tree, each object's c lowered where a generator reads back into it.
+void GarbageCollection::cut(const std::vector<OstrelBase*>& visits, Time c, const Floors& floors) {
     // The objects lie scattered through memory: each is loaded a few visits ahead.
     constexpr std::size_t fetchAhead = 4;
-    for (std::uint32_t i = 0; i < visits.size(); ++i) {
-        if (i + fetchAhead < visits.size() && visits[i + fetchAhead].mayCollect) {
-            prefetchObject(visits[i + fetchAhead].object);
+    for (std::size_t i = 0; i < visits.size(); ++i) {
+        if (i + fetchAhead < visits.size()) prefetchObject(visits[i + fetchAhead]);
+        OstrelBase& object = *visits[i];
+        if (floors.empty()) {
+            object.collectGarbage(c);
+            continue;
         }
-        while (!open.empty() && open.back().end <= i) {
-            c = open.back().c;
-            open.pop_back();
-        }
-        const Visit& visit = visits[i];
-        const Time own = floorOf(readBacks.subtrees, *visit.object, c);
-        if (visit.mayCollect) {
-            visit.object->collectGarbage(floorOf(readBacks.objects, *visit.object, own));
-        }
-        if (visit.end > i + 1) {
-            open.push_back({visit.end, c});
-            c = own;
-        }
+        const auto found = floors.find(&object);
+        object.collectGarbage(found == floors.end() ? c : std::min(c, found->second));
     }
 }
 

@@ -34,36 +34,35 @@ private:
     /// The objects that a generator reads further back than the rest of the model, with the
     /// time from which each keeps its history: for the whole subtree of one, for the object
     /// alone of the other.
+    using Floors = std::unordered_map<const OstrelBase*, Time>;
     struct ReadBacks {
-        std::unordered_map<const OstrelBase*, Time> subtrees;
-        std::unordered_map<const OstrelBase*, Time> objects;
+        Floors subtrees;
+        Floors objects;
     };
 
-    /// An object that may let history go, or that has such objects below it, in the order of
-    /// the walk: each before those below it.
-    struct Visit {
-        OstrelBase* object;
-        std::uint32_t end;  // one past the last visit below it
-        bool mayCollect;
-    };
     /// What the first walk finds: the earliest time read, the generators' read-backs, and the
-    /// objects that the second walk visits (most of the tree keeps no history: it is passed by).
+    /// objects that may let history go, in the order of the tree (most of the tree keeps no
+    /// history: it is passed by).
     struct Walk {
         Time from;
         ReadBacks readBacks;
-        std::vector<Visit>& visits;
+        std::vector<OstrelBase*>& visits;
     };
 
     /// Lowers `from` to the earliest time that the object or anything below it may read, notes
-    /// what generators read back further, and lists the visits of the second walk.
+    /// what generators read back further, and lists the objects that may let history go.
     void earliestRead(OstrelBase& object, Walk& walk);
-    static void cut(const std::vector<Visit>& visits, Time c, const ReadBacks& readBacks);
+    /// The time from which each object that a generator reads back into keeps its history: the
+    /// least of its own read-back and those of the subtrees that it lies in.
+    Floors floorsOf(const ReadBacks& readBacks);
+    void lowerBelow(const OstrelBase& object, Time from, Floors& floors);
+    static void cut(const std::vector<OstrelBase*>& visits, Time c, const Floors& floors);
     /// Whether the name holds "Template": kept by the name's number, as the walk asks of every
     /// object each time.
     bool isTemplate(Name name);
 
     std::vector<std::uint8_t> templateNames_;  // by name number: 0 not known yet, 1 no, 2 yes
-    std::vector<Visit> visits_;                // kept for its room
+    std::size_t lastVisits_ = 0;               // how many the last collection visited
     Time lackTime_ = 0;                        // day
 };
 

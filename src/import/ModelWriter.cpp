@@ -339,12 +339,11 @@ void OstrelTable<T>::dumpXML(TextWriter& out) {
     newLine(out);
     out << "<OstrelTable";
     writeAttribute(out, "name_column1", nameColumn1_.text());
-    writeAttribute(out, "unit_column1", unitColumn1_.text());
+    writeAttribute(out, "unit_column1", column1UnitName().text());
     writeAttribute(out, "name_column2", getName());
     writeAttribute(out, "unit_column2", unit().name.text());
     writeAttribute(out, "prettyName", getPrettyName());
-    writeAttribute(out, "interpolationMethod",
-                   interpolation_ == Interpolation::linear ? "linear" : "step");
+    writeAttribute(out, "interpolationMethod", stepInterpolation_ ? "step" : "linear");
     // A table made during the run (at a plant's planting, say) is not there before it.
     writeTimes(out, *this);
     // A time table that a model function extends (the soil's values at a root surface) goes on

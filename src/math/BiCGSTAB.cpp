@@ -304,4 +304,12 @@ void BiCGSTAB::solve(const CSRmatrix& A, const std::valarray<double>& b, std::va
     solvePlain(a, &b[0], &x[0], boundOf(a, b, tol), maxit, 370, 381);
 }
 
+void BiCGSTAB::solve(const FlatRows<std::uint32_t, std::uint32_t>& A,
+                     const std::valarray<double>& b, std::valarray<double>& x, double tol,
+                     std::uint64_t maxit) {
+    if (!prepare(A.rows, b, x)) return;
+    // The lines of the general matrix's plain solve: the same solve, on rows kept elsewhere.
+    iteratePlain(A, &b[0], &x[0], boundOf(A, b, tol), maxit, 283, 294);
+}
+
 }  // namespace ostrel

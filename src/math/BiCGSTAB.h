@@ -4,6 +4,7 @@
 #include <valarray>
 
 #include "math/CSRmatrix.h"
+#include "math/FlatRows.h"
 #include "math/Solvertype.h"
 #include "math/SparseMatrix.h"
 #include "math/VectorNorms.h"
@@ -21,6 +22,11 @@ public:
     /// The same without preconditioner.
     static void solve(const CSRmatrix& A, const std::valarray<double>& b, std::valarray<double>& x,
                       double tol, std::uint64_t maxit);
+    /// The same on compressed rows that the caller keeps, without preconditioner: the columns
+    /// must lie inside the matrix.
+    static void solve(const FlatRows<std::uint32_t, std::uint32_t>& A,
+                      const std::valarray<double>& b, std::valarray<double>& x, double tol,
+                      std::uint64_t maxit);
 
     static double innerProduct(const std::valarray<double>& a, const std::valarray<double>& b) {
         return ostrel::innerProduct(a, b);

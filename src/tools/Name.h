@@ -52,12 +52,16 @@ public:
     const std::string& text() const { return nameList().textOf(number_); }
     /// Its place in the name list: names are numbered from 0 in the order they first came.
     std::uint32_t number() const { return number_; }
+    /// The name that number() gave, for an object that keeps it in fewer bits.
+    static Name withNumber(std::uint32_t number) { return Name(number); }
 
     friend bool operator==(Name a, Name b) { return a.number_ == b.number_; }
     /// Byte order of the texts: the order in which children are walked.
     friend bool operator<(Name a, Name b) { return a.text() < b.text(); }
 
 private:
+    explicit Name(std::uint32_t number) : number_(number) {}
+
     std::uint32_t number_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <utility>
@@ -134,6 +135,72 @@ TEST(TableRowsTest, ACutCopyJoinsTheNewRunWhenItHasItsKeys) {
     expectSame(written, "written between");
     expectSame(skipped, "joined the new run");
     expectSame(apart, "keys of its own");
+}
+
+// Runs made by writes between keys, and runs that go while another still names them: a run
+// whose successor went (no table used it any more) makes another for the next key written
+// between, and the other tables written at that key follow that one.
+TEST(TableRowsTest, ARunWhoseSuccessorWentMakesAnotherThatTheOthersFollow) {
+    const TableRows original;
+    Checked p{TableRows(original), {}};
+    Checked q{TableRows(original), {}};
+    Checked r{TableRows(original), {}};
+    for (int step = 0; step < 6; ++step) {
+        for (Checked* t : {&p, &q, &r}) t->set(0.1 * step, step);
+    }
+    p.set(0.25, -1);  // p and the group go on at a run with 0.25
+    p.set(0.35, -2);  // and on at one with 0.35: the one with 0.25 alone is held by no one
+    q.set(0.25, -3);  // so q's run makes another with 0.25,
+    r.set(0.25, -4);  // which r follows; their old run goes
+    EXPECT_TRUE(q.rows.sharesKeysWith(r.rows));
+    EXPECT_FALSE(q.rows.sharesKeysWith(p.rows));
+    for (int step = 6; step < 9; ++step) {
+        for (Checked* t : {&p, &q, &r}) t->set(0.1 * step, 10 + step);
+    }
+    EXPECT_TRUE(q.rows.sharesKeysWith(r.rows));
+    expectSame(p, "two keys between");
+    expectSame(q, "between, on a new run");
+    expectSame(r, "between, following");
+}
+
+// Copies hold what they share with their source: the source may go first, and a table may be
+// moved from, moved onto or copied onto and go on being written.
+TEST(TableRowsTest, CopiesOutliveTheirSourceAndTablesMovedFromOrOntoGoOn) {
+    auto source = std::make_unique<Checked>();
+    source->set(0, 1);  // a key of its own
+    Checked first{source->rows, source->expected};
+    for (int step = 1; step < 5; ++step) {
+        for (Checked* t : {source.get(), &first}) t->set(0.1 * step, step);
+    }
+    std::vector<Checked> copies(3, *source);
+    source.reset();
+    for (int step = 5; step < 9; ++step) {
+        first.set(0.1 * step, 10 + step);
+        for (Checked& copy : copies) copy.set(0.1 * step, 20 + step);
+    }
+    for (const Checked& copy : copies) {
+        EXPECT_TRUE(copy.rows.sharesKeysWith(first.rows));
+        expectSame(copy, "copy of a table gone");
+    }
+    expectSame(first, "the source's first copy");
+
+    Checked moved{std::move(copies[0].rows), copies[0].expected};
+    copies[0].expected.clear();
+    expectSame(copies[0], "moved from");
+    copies[0].set(0.5, 3);
+    copies[0].set(0.45, 4);
+    copies[1].rows = std::move(moved.rows);  // copies[1] lets its own rows go
+    copies[1].expected = moved.expected;
+    copies[2].rows = first.rows;
+    copies[2].expected = first.expected;
+    for (int step = 9; step < 12; ++step) {
+        for (Checked* t : {&first, &copies[0], &copies[1], &copies[2]}) t->set(0.1 * step, step);
+    }
+    EXPECT_TRUE(copies[2].rows.sharesKeysWith(first.rows));
+    expectSame(copies[0], "written again after a move");
+    expectSame(copies[1], "moved onto");
+    expectSame(copies[2], "copied onto");
+    expectSame(first, "copied from");
 }
 
 // A collection cuts a few rows off the front of tables that keep many: the table keeps the

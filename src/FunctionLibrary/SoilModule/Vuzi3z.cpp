@@ -28,7 +28,7 @@ public:
     explicit Mineralization(OstrelBase& any, const soil::SoilGrid& g) {
         const std::string base = "environment/soil/organic/";
         readField(required(any, base + "initialRelativeMineralisationRate"), g.x, g.y, g.z, s.k);
-        s.active = soil::activeNodes(s.k);
+        soil::findActiveNodes(s);
         const std::vector<double> x(g.x.begin(), g.x.begin() + static_cast<long>(s.active));
         const std::vector<double> y(g.y.begin(), g.y.begin() + static_cast<long>(s.active));
         const std::vector<double> z(g.z.begin(), g.z.begin() + static_cast<long>(s.active));
@@ -169,7 +169,7 @@ private:
         SoilVTK::addArray("SaturatedConductivity", water_.Ks.data());
         std::vector<double> k(n);
         for (std::size_t i = 0; i < n; ++i)
-            k[i] = soil::conductivity(water_.w.hNew[i], water_.w.soil[i]);
+            k[i] = soil::conductivity(water_.w.hNew[i], water_.w.soil(i));
         SoilVTK::addArray("Conductivity", k.data());
         if (temperature_) {
             std::vector<double> temperature(n);

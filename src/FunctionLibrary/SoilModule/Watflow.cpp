@@ -71,11 +71,13 @@ Watflow::Watflow(OstrelDynamic* owner, const Mesh& m)
               grid_.z, Ks);
     soil::checkConductivity(Ks);
     for (std::size_t i = 0; i < n; ++i) {
-        w.soil[i] = {thR[i], thS[i], thS[i], thS[i], alpha[i], nVG[i], Ks[i], Ks[i]};
-        w.hSat[i] = soil::headAtSaturation(1, w.soil[i]);
-        w.thRes[i] = soil::waterContent(soil::headAtSaturation(0, w.soil[i]), w.soil[i]);
+        w.setSoil(i, {thR[i], thS[i], thS[i], thS[i], alpha[i], nVG[i], Ks[i], Ks[i]});
+        const soil::VanGenuchtenParameters& p = w.soil(i);
+        w.hSat[i] = soil::headAtSaturation(1, p);
+        w.thRes[i] = soil::waterContent(soil::headAtSaturation(0, p), p);
         w.thSat[i] = thS[i];
     }
+    w.soils.shrink_to_fit();
     w.kode = mesh.Kode;
 
     readField(required(*owner, "environment/soil/water/initialHydraulicHead"), grid_.x, grid_.y,
@@ -83,9 +85,9 @@ Watflow::Watflow(OstrelDynamic* owner, const Mesh& m)
     w.hOld = w.hNew;
     w.hTemp = w.hNew;
     for (std::size_t i = 0; i < n; ++i) {
-        w.con[i] = soil::conductivity(w.hNew[i], w.soil[i]);
-        w.cap[i] = soil::capacity(w.hNew[i], w.soil[i]);
-        w.thOld[i] = soil::waterContent(w.hNew[i], w.soil[i]);
+        w.con[i] = soil::conductivity(w.hNew[i], w.soil(i));
+        w.cap[i] = soil::capacity(w.hNew[i], w.soil(i));
+        w.thOld[i] = soil::waterContent(w.hNew[i], w.soil(i));
     }
     w.thNew = w.thOld;
     w.conO = w.con;

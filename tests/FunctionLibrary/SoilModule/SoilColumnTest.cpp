@@ -197,7 +197,7 @@ TEST(SoilWaterFlow, AClosedColumnAtRestStaysAtRest) {
     soil::WaterState w(n);
     const soil::VanGenuchtenParameters p{0.05, 0.4, 0.4, 0.4, 0.01, 2, 10, 10};
     for (std::size_t i = 0; i < n; ++i) {
-        w.soil[i] = p;
+        w.setSoil(i, p);
         w.hNew[i] = w.hOld[i] = w.hTemp[i] = -300 - grid.z[i];  // h + z the same everywhere
         w.hSat[i] = soil::headAtSaturation(1, p);
         w.thSat[i] = 0.4;

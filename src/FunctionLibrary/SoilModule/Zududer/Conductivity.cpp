@@ -71,9 +71,10 @@ void setmatd(Water& water, bool explicitMode, bool coupling) {
     std::optional<LayerConductivity> conductivity;
     std::optional<soil::VanGenuchtenCurve> curve;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!curve || !(curve->p == w.soil[i])) {
-            conductivity.emplace(w.soil[i]);
-            curve.emplace(w.soil[i]);
+        // A run of nodes keeps its curves, as does a node whose set holds the same numbers.
+        if (!curve || (!(i > 0 && w.sameSoil(i, i - 1)) && !(curve->p == w.soil(i)))) {
+            conductivity.emplace(w.soil(i));
+            curve.emplace(w.soil(i));
         }
         const double hK = explicitMode ? w.hTemp[i] : 0.9 * w.hNew[i] + 0.1 * w.hTemp[i];
         w.con[i] = conductivity->at(hK, coupling);

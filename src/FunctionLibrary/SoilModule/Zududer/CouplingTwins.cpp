@@ -1,5 +1,7 @@
 // The coupling class's own names for routines of the soil layer. A run reaches the routines
 // through the driver; these give the same results by calling them.
+#include <algorithm>
+
 #include "FunctionLibrary/SoilModule/Zududer/SoluteRoutines.h"
 #include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
 #include "engine/OstrelTable.h"
@@ -51,7 +53,9 @@ void Zududer::cbound_condition(const zududer::Grid& g, const zududer::Water& w,
     zududer::c_bound(g, w, b, s, out);
 }
 
-void Zududer::reset_sparse(zududer::Solute& s) { s.A.zeroValues(); }
+void Zududer::reset_sparse(std::vector<double>& matrix) {
+    std::fill(matrix.begin(), matrix.end(), 0.0);
+}
 
 void Zududer::solute_transport(int mode) {
     zududer::RoutineLayer& l = started(layer_.get());
@@ -60,7 +64,8 @@ void Zududer::solute_transport(int mode) {
         ch_init(l.grid, l.water, l.solute, l.clock.dt);
         return;
     }
-    zududer::solute_transport(l.grid, l.water, l.boundary, l.sinks, l.solute, l.clock.dt);
+    zududer::solute_transport(l.grid, l.water, l.boundary, l.sinks, l.solute, l.clock.dt,
+                              l.water.a1);
 }
 
 void Zududer::set_atmosphere(double t) {

@@ -50,7 +50,7 @@ void new_watflow(const std::int32_t& mode) {
 
 void mat_in() {
     RoutineLayer& l = runningLayer();
-    mat_in(l.grid, l.water, l.material);
+    mat_in(l.grid, l.water);
 }
 
 void node_in() {

@@ -202,25 +202,26 @@ void eleminquorvel(Grid& g) {
                          static_cast<double>((L.nx - 1) * (L.ny - 1) * (L.nz - 1));
 }
 
-void matinquorvel(const Grid& g, Water& water, Material& material) {
+void matinquorvel(const Grid& g, Water& water) {
     const auto& m = g.mesh;
-    std::vector<double> thR, thS, alpha, nVG;
+    std::vector<double> thR, thS, alpha, nVG, Ks;
     const std::string base = "environment/soil/water/";
     field(base + "residualWaterContent", m.x, m.y, m.z, thR);
     field(base + "saturatedWaterContent", m.x, m.y, m.z, thS);
     field(base + "vanGenuchten:alpha", m.x, m.y, m.z, alpha);
     field(base + "vanGenuchten:n", m.x, m.y, m.z, nVG);
     soil::checkVanGenuchten(thR, thS, alpha, nVG);
-    field(base + "saturatedConductivity", m.x, m.y, m.z, material.Ks);
-    soil::checkConductivity(material.Ks);
+    field(base + "saturatedConductivity", m.x, m.y, m.z, Ks);
+    soil::checkConductivity(Ks);
     auto& w = water.w;
     for (std::size_t i = 0; i < m.numNodes; ++i) {
-        w.soil[i] = {thR[i],   thS[i], thS[i],         thS[i],
-                     alpha[i], nVG[i], material.Ks[i], material.Ks[i]};
-        w.hSat[i] = soil::headAtSaturation(1, w.soil[i]);
-        w.thRes[i] = soil::waterContent(soil::headAtSaturation(0, w.soil[i]), w.soil[i]);
-        w.thSat[i] = soil::waterContent(0, w.soil[i]);
+        w.setSoil(i, {thR[i], thS[i], thS[i], thS[i], alpha[i], nVG[i], Ks[i], Ks[i]});
+        const soil::VanGenuchtenParameters& p = w.soil(i);
+        w.hSat[i] = soil::headAtSaturation(1, p);
+        w.thRes[i] = soil::waterContent(soil::headAtSaturation(0, p), p);
+        w.thSat[i] = soil::waterContent(0, p);
     }
+    w.soils.shrink_to_fit();
 }
 
 double getscaling(const Boundary& b, double theta) {
@@ -369,7 +370,8 @@ void mineralisationyang1994(const Grid& g, SinkTerms& s, double dt, const std::v
         const auto& m = g.mesh;
         const std::string base = "environment/soil/organic/";
         field(base + "initialRelativeMineralisationRate", m.x, m.y, m.z, st.k);
-        st.active = std::min(soil::activeNodes(st.k), m.numNodes);
+        soil::findActiveNodes(st);
+        st.active = std::min(st.active, m.numNodes);
         const auto end = static_cast<long>(st.active);
         const std::vector<double> x(m.x.begin(), m.x.begin() + end);
         const std::vector<double> y(m.y.begin(), m.y.begin() + end);

@@ -52,9 +52,9 @@ void outvtk_new(RoutineLayer& l, double t) {
     SoilVTK::addArray("Q", w.Q.data());
     SoilVTK::addArray("potmask", l.grid.potmask.data());
     std::valarray<double> scratch(n);
-    for (std::size_t i = 0; i < n; ++i) scratch[i] = l.material.Ks[i];
+    for (std::size_t i = 0; i < n; ++i) scratch[i] = w.soil(i).Ks;
     SoilVTK::addArray("SaturatedConductivity", scratch);
-    for (std::size_t i = 0; i < n; ++i) scratch[i] = fk(w.hNew[i], w.soil[i]);
+    for (std::size_t i = 0; i < n; ++i) scratch[i] = fk(w.hNew[i], w.soil(i));
     SoilVTK::addArray("Conductivity", scratch);
     OstrelBase& soilObject = required(l.root, "soil");
     if (OstrelBase* temperature = soilObject.getChildren().existing(Name("soilTemperature"))) {
@@ -65,15 +65,19 @@ void outvtk_new(RoutineLayer& l, double t) {
     SoilVTK::close();
 }
 
+constexpr double nitrogenMolarMass = 14;  // g/mol: the mineralised nitrogen in moles of nitrate
+
 void printProfiles(RoutineLayer& l) {
     const auto& w = l.water.w;
-    std::vector<double> no3(l.solute.conc.size());
+    std::vector<double> no3(l.solute.conc.size()), mineralised(l.sinks.rndiss.size());
     for (std::size_t i = 0; i < no3.size(); ++i) no3[i] = l.solute.conc[i] * w.thOld[i];
+    for (std::size_t i = 0; i < mineralised.size(); ++i)
+        mineralised[i] = l.sinks.rndiss[i] / nitrogenMolarMass;
     const double t = l.clock.t;
     cout(l, l.solute.conc, t, "conc ");
     cout(l, w.thOld, t, "theta");
     cout(l, no3, t, "no3  ");
-    cout(l, l.sinks.randiss, t, "miner");
+    cout(l, mineralised, t, "miner");
     cout(l, l.sinks.casink, t, "cSink");
     cout(l, l.sinks.sink, t, "wSink ");
 }
@@ -107,8 +111,7 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
     l.sinks.csink.assign(n, 0);
     l.sinks.casink.assign(n, 0);
     l.sinks.rndiss.assign(n, 0);
-    l.sinks.randiss.assign(n, 0);
-    matinquorvel(l.grid, l.water, l.material);
+    matinquorvel(l.grid, l.water);
     auto& w = l.water.w;
     setmatd(l.water, false);
     w.thOld = w.thNew;
@@ -207,13 +210,12 @@ void step(RoutineLayer& l, double& time, double& dt) {
     k.casink = k.csink;
     k.ratemineralisation = 0;
     for (std::size_t i = 0; i < k.rndiss.size(); ++i) {
-        k.randiss[i] = k.rndiss[i] / 14;
-        k.csink[i] += k.rndiss[i] / 14;
+        k.csink[i] += k.rndiss[i] / nitrogenMolarMass;
         k.ratemineralisation += k.rndiss[i];
     }
     k.cummineralisation += k.ratemineralisation * c.dt;
 
-    solute_transport(l.grid, l.water, l.boundary, l.sinks, l.solute, c.dt);
+    solute_transport(l.grid, l.water, l.boundary, l.sinks, l.solute, c.dt, l.water.a1);
     c.dtmaxc = l.solute.coeffs.dtMaxC;
     tlinf(l, c.print);
     solinf(l, 1, c.print, c.t, c.dt);

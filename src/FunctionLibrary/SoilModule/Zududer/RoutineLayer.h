@@ -13,7 +13,6 @@
 #include "FunctionLibrary/SoilModule/kernels/SoilGrid.h"
 #include "FunctionLibrary/SoilModule/kernels/SoluteTransport.h"
 #include "FunctionLibrary/SoilModule/kernels/WaterFlow.h"
-#include "math/SparseMatrix.h"
 #include "tools/OutputFile.h"
 
 namespace ostrel {
@@ -54,16 +53,14 @@ struct Grid {
     int matchingMode = 1;
 };
 
-/// Per-node soil hydraulic parameters beyond those of the water state.
-struct Material {
-    std::vector<double> Ks;  // cm/day
-};
-
 /// The water state, its matrix and the Picard counts.
 struct Water {
     soil::WaterState w;
     RowPattern pattern;
-    std::vector<double> a, a1, b, F, x, product, storage;
+    /// The system on the pattern, and its incomplete factor while a solve runs. Between the
+    /// water's solves the solute step assembles its own system in a1 (see solute_transport).
+    std::vector<double> a, a1;
+    std::vector<double> x, product, storage;
     /// Boundary fluxes (cm3/day) the last solve of the step stood on; what the balances book.
     std::vector<double> solvedQ;
     Orthomin solver;
@@ -98,15 +95,15 @@ struct Solute {
     soil::SoluteSoil soil;
     soil::TransportSettings settings;
     soil::TransportCoefficients coeffs;
-    /// The transport system, laid out as the water's closed-up rows (see RowPattern::slot).
-    SparseMatrix A;
     double cumch0 = 0, cumch1 = 0, cumchr = 0;
     double peclet = 0, courant = 0, pecrmx = 0;
 };
 
 /// Sink terms of the step and the mineralisation that feeds the solute.
 struct SinkTerms {
-    std::vector<double> sink, csink, casink, rndiss, randiss;
+    // The roots' sinks (casink before the mineralisation joins csink) and the mineralisation's
+    // rate of nitrogen, whose nitrate is worked out where it is needed.
+    std::vector<double> sink, csink, casink, rndiss;
     soil::MineralisationState mineral;
     double cummineralisation = 0, ratemineralisation = 0;
 };
@@ -146,7 +143,6 @@ public:
     OstrelBase& root;
     RootCoupling& roots;
     Grid grid;
-    Material material;
     Water water;
     Boundary boundary;
     Solute solute;
@@ -162,7 +158,7 @@ void nodinfquorvel(Grid& g, Water& w, Solute& s);
 /// beyond the box across and below), no node limit, and a round pot wherever one is named.
 void node_in(Grid& g, Water& w, Solute& s);
 void eleminquorvel(Grid& g);
-void matinquorvel(const Grid& g, Water& w, Material& m);
+void matinquorvel(const Grid& g, Water& w);
 /// The layer's conductivity (cm/day) at head h; `replaceOnlyBelowZero` gives the coupling
 /// class's twin, which keeps a Mualem term that rounds to exactly 0.
 double fk(double h, const soil::VanGenuchtenParameters& p, bool replaceOnlyBelowZero = false);
@@ -191,8 +187,11 @@ bool shortenStep(Water& w, Clock& c, std::string_view who);
 void watflow(Grid& g, Water& w, Boundary& b, Clock& c, const SinkTerms& s, OutputFile* runInfo);
 void cheminquorvel(const Grid& g, Solute& s);
 void chinit(const Grid& g, const Water& w, Solute& s, double dt);
+/// One transport step, solved with BiCGSTAB. The system lies on the water's closed-up rows (the
+/// pairs of a tetrahedron's corners and the diagonal, as the solute's entries are), its values in
+/// `matrix`: the driver lends it the water's factor storage, idle between the water's solves.
 void solute_transport(const Grid& g, const Water& w, const Boundary& b, const SinkTerms& k,
-                      Solute& s, double dt);
+                      Solute& s, double dt, std::vector<double>& matrix);
 /// Mode 0: the solute parameters and the start-up coefficients (cheminquorvel, chinit). Any
 /// other mode: one transport step as solute_transport, on the water's row pattern solved with
 /// incomplete LU and ORTHOMIN.

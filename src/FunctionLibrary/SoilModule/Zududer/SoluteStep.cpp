@@ -3,6 +3,7 @@
 // next soil step.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <valarray>
 
@@ -10,6 +11,7 @@
 #include "FunctionLibrary/SoilModule/Zududer/RoutineLayer.h"
 #include "FunctionLibrary/SoilModule/Zududer/SoluteRoutines.h"
 #include "math/BiCGSTAB.h"
+#include "math/FlatRows.h"
 #include "tools/Messages.h"
 
 namespace ostrel::zududer {
@@ -32,23 +34,6 @@ void coefficients(const Grid& g, const std::vector<double>& h, const std::vector
     s.pecrmx = c.peCrMax;
 }
 
-/// Checks that the solute's matrix lies in memory as the water's closed-up rows do: the same
-/// columns in the same order, row after row (both are every pair of a tetrahedron's corners and
-/// the diagonal), so that the water's slots address it too.
-void matchRows(const RowPattern& p, const SparseMatrix& A) {
-    const std::size_t n = A.size();
-    if (p.rows != n) msg::error("Zududer: programming error: the solute's rows are not the grid's");
-    for (std::size_t i = 0; i < n; ++i) {
-        bool same = A.row(i).size() == p.iadn[i];
-        for (std::size_t k = 0; same && k < p.iadn[i]; ++k)
-            same = A.slot(i, p.iad[p.at(i, k)]) == p.at(i, k);
-        if (!same) {
-            msg::error("Zududer: programming error: row " + std::to_string(i) +
-                       " of the solute's matrix differs from the water's pattern");
-        }
-    }
-}
-
 }  // namespace
 
 void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
@@ -56,12 +41,6 @@ void chinit(const Grid& g, const Water& water, Solute& s, double dt) {
     const std::size_t n = m.numNodes;
     s.coeffs = soil::TransportCoefficients(n);
     s.qc.assign(n, 0);
-    s.A = SparseMatrix(n);
-    for (const auto& nodes : m.tetraNodes)
-        for (auto p : nodes)
-            for (auto q : nodes) s.A.insert(p, q, 0);
-    for (std::size_t i = 0; i < n; ++i) s.A.insert(i, i, 0);
-    matchRows(water.pattern, s.A);
     // The start-up coefficients: head at the end, water content at the start of the state.
     coefficients(g, water.w.hNew, water.w.con, water.w.thOld, water.w.thSat, s, dt);
 }
@@ -125,20 +104,8 @@ void assembleStep(const Grid& g, const Water& water, const Boundary& b, const Si
     }
 }
 
-/// The coupling's system: a general sparse matrix, its entries found through the water's
-/// slots.
-struct SlotMatrix {
-    Solute& s;
-    const RowPattern& p;
-    void zero() { s.A.zeroValues(); }
-    void add(std::size_t t, std::size_t a, std::size_t b, double v) {
-        s.A.addToSlot(p.slotOf(t, a, b), v);
-    }
-    void diagonal(std::size_t i, double v) { s.A.addToSlot(p.at(i, p.iadd[i]), v); }
-};
-
-/// The layer's own banded rows of the water pattern.
-struct BandedMatrix {
+/// The system on the water's closed-up rows, its entries found through the water's slots.
+struct PatternMatrix {
     const RowPattern& p;
     std::vector<double>& a;
     void zero() { a.assign(p.values(), 0.0); }
@@ -149,13 +116,16 @@ struct BandedMatrix {
 }  // namespace
 
 void solute_transport(const Grid& g, const Water& water, const Boundary& b, const SinkTerms& k,
-                      Solute& s, double dt) {
+                      Solute& s, double dt, std::vector<double>& matrix) {
     const std::size_t n = g.mesh.numNodes;
     std::vector<double> rhs;
-    SlotMatrix A{s, water.pattern};
+    const RowPattern& p = water.pattern;
+    PatternMatrix A{p, matrix};
     assembleStep(g, water, b, k, s, dt, A, rhs);
+    const FlatRows<std::uint32_t, std::uint32_t> rows{p.rowStart.data(), p.iad.data(),
+                                                      matrix.data(), n};
     std::valarray<double> x(s.conc.data(), n), bv(rhs.data(), n);
-    if (n > 0) BiCGSTAB::solve(s.A, bv, x, 1e-6, n, Solvertype::Unpreconditioned);
+    if (n > 0) BiCGSTAB::solve(rows, bv, x, 1e-6, n);
     for (std::size_t i = 0; i < n; ++i) s.conc[i] = x[i];
     soil::requireFinite(s.conc, "the solute concentration");
 }
@@ -168,7 +138,7 @@ void solute(int mode, const Grid& g, const Water& water, const Boundary& b, cons
         return;
     }
     std::vector<double> rhs, a, a1;
-    BandedMatrix A{water.pattern, a};
+    PatternMatrix A{water.pattern, a};
     assembleStep(g, water, b, k, s, dt, A, rhs);
     Orthomin solver;
     solver.north = 4;

@@ -45,8 +45,8 @@ void outvtk(const RoutineLayer& l, double t, VtkCollection& collection) {
         if (c < 0) msg::warning("Zududer::OutVTK: negative values for concentration", 0);
     std::vector<double> fk(n), ks(n), temperature(n, missingTemperature);
     for (std::size_t i = 0; i < n; ++i) {
-        fk[i] = zududer::fk(w.hNew[i], w.soil[i]);
-        ks[i] = w.soil[i].Ks;
+        fk[i] = zududer::fk(w.hNew[i], w.soil(i));
+        ks[i] = w.soil(i).Ks;
     }
     std::int64_t exists = 0;
     existingdatapath(exists, "soil/soilTemperature", 0);

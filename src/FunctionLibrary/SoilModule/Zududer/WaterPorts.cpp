@@ -60,7 +60,7 @@ void shift_boundary_condition(const Grid& g, Water& w, const Boundary& b, bool e
     switchBoundaries(g, w, b, how);
 }
 
-void mat_in(const Grid& g, Water& w, Material& m) { matinquorvel(g, w, m); }
+void mat_in(const Grid& g, Water& w) { matinquorvel(g, w); }
 
 void reset_system(const Grid& g, Water& water, SparseSymmetricMatrix& SSM, const SinkTerms& s,
                   double dt, std::uint64_t iter, std::vector<double>& start) {

@@ -25,7 +25,7 @@ void create_and_solve_csr_matrix(const RowPattern& p, const std::vector<double>&
 void shift_boundary_condition(const Grid& g, Water& w, const Boundary& b, bool explicitMode,
                               bool atminf, bool freed, bool startConductivity);
 /// The hydraulic parameters of every node, as the layer reads them.
-void mat_in(const Grid& g, Water& w, Material& m);
+void mat_in(const Grid& g, Water& w);
 /// The water system of a Picard iteration on SSM; `start` gets the heads the solve starts from.
 void reset_system(const Grid& g, Water& w, SparseSymmetricMatrix& SSM, const SinkTerms& s,
                   double dt, std::uint64_t iter, std::vector<double>& start);

@@ -1,6 +1,7 @@
 #include "FunctionLibrary/SoilModule/Zududer/Zududer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
@@ -123,6 +124,11 @@ zududer::Sink& Zududer::sink() {
         const auto& m = layer_->grid.mesh;
         sink_ =
             std::make_unique<zududer::Sink>(m.layout.nx, m.layout.ny, m.layout.nz, m.x, m.y, m.z);
+        const auto nx = static_cast<long>(m.layout.nx);
+        const auto stride = static_cast<long>(m.layout.nx * m.layout.ny);
+        for (long bit = 0; bit < 27; ++bit)
+            blockOffsets_[static_cast<std::size_t>(bit)] =
+                bit / 9 * stride + bit / 3 % 3 * nx + bit % 3;
         if (layer_->grid.matchingMode == 2)
             msg::warning(
                 "Sink: using rootMatchingMode: \"ignore root placement\" as set in "
@@ -192,26 +198,49 @@ void Zududer::registerNode(OstrelBase& node, Time t) {
         double sum = 0;
         sink().matchNodes(p, indexes, weights, sum);
     }
-    // At most the 27 soil nodes around the node; soil node numbers fit in 32 bits, as a grid of
-    // more nodes would not fit in memory.
-    r.firstIndex = static_cast<std::uint32_t>(matchIndexes_.size());
+    // At most the 27 soil nodes around the node; soil node numbers fit in 32 bits, as the
+    // routine layer takes no more than nodeCapacity nodes.
+    r.corner = static_cast<std::int32_t>(indexes[0]);
+    r.block = 0;
+    if (indexes[0] >= 0) block(indexes, r.corner, r.block);
     r.firstWeight = static_cast<std::uint32_t>(matchWeights_.size());
-    r.indexCount = static_cast<std::uint8_t>(indexes.size());
     r.weightCount = static_cast<std::uint8_t>(weights.size());
-    growByHalf(matchIndexes_, indexes.size());
     growByHalf(matchWeights_, weights.size());
-    for (const long n : indexes) matchIndexes_.push_back(static_cast<std::int32_t>(n));
     matchWeights_.insert(matchWeights_.end(), weights.begin(), weights.end());
     growByHalf(nodes_, 1);
     nodes_.push_back(r);
 }
 
+void Zududer::block(const std::vector<long>& indexes, std::int32_t& corner,
+                    std::uint32_t& bits) const {
+    const auto& layout = layer_->grid.mesh.layout;
+    const auto nx = static_cast<long>(layout.nx);
+    const auto stride = static_cast<long>(layout.nx * layout.ny);
+    long layer = indexes[0] / stride, row = indexes[0] % stride / nx, column = indexes[0] % nx;
+    for (const long n : indexes) {
+        layer = std::min(layer, n / stride);
+        row = std::min(row, n % stride / nx);
+        column = std::min(column, n % nx);
+    }
+    corner = static_cast<std::int32_t>(layer * stride + row * nx + column);
+    bits = 0;
+    for (const long n : indexes) {
+        const long l = n / stride - layer, r = n % stride / nx - row, c = n % nx - column;
+        if (l > 2 || r > 2 || c > 2)
+            msg::error("Zududer: programming error: a root node's soil nodes do not lie together");
+        bits |= 1u << (9 * l + 3 * r + c);
+    }
+}
+
 void Zududer::match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
                     std::vector<double>& weights, double& sum) {
-    const auto firstIndex = matchIndexes_.begin() + node.firstIndex;
     const auto firstWeight = matchWeights_.begin() + node.firstWeight;
-    if (*firstIndex != -2) {
-        indexes.assign(firstIndex, firstIndex + node.indexCount);
+    if (node.corner != -2) {
+        indexes.clear();
+        if (node.corner == -1) indexes.push_back(-1);
+        for (std::uint32_t bits = node.block; bits != 0; bits &= bits - 1)
+            indexes.push_back(node.corner +
+                              blockOffsets_[static_cast<std::size_t>(std::countr_zero(bits))]);
         weights.assign(firstWeight, firstWeight + node.weightCount);
         sum = 0;
         for (double w : weights) sum += w;
@@ -279,7 +308,7 @@ void Zududer::fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
     double sum = 0;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         OstrelBase& uptake = *(nodes_[i].*uptakeOf);
-        if (!uptake.evaluateTime(t0) || firstIndex(nodes_[i]) == -1) continue;
+        if (!uptake.evaluateTime(t0) || nodes_[i].corner == -1) continue;
         // Negative uptake makes no sink: roots give nothing back to the soil, on purpose.
         const double rate = uptakeRate(uptake, nodes_[i].*bookingOf, t0, t1);
         if (rate < 1e-15) continue;

@@ -108,8 +108,8 @@ public:
     static void cbound_condition(const zududer::Grid& g, const zududer::Water& w,
                                  const zududer::Boundary& b, zududer::Solute& s,
                                  zududer::SoluteBoundaryTerms& out);
-    /// Every stored entry of the solute matrix set to 0, its pattern kept.
-    static void reset_sparse(zududer::Solute& s);
+    /// Every value of the solute's system set to 0 (see zududer::solute_transport).
+    static void reset_sparse(std::vector<double>& matrix);
     /// Mode 0: the solute parameters and start-up coefficients; any other: one transport step.
     void solute_transport(int mode);
     /// The start-up atmospheric boundary at t.
@@ -137,12 +137,14 @@ private:
         OstrelTable<double>* concentration;
         OstrelTable<double>* head;
         OstrelTable<double>* theta;
-        /// Its soil nodes, from firstIndex in matchIndexes_, and their weights, from
-        /// firstWeight in matchWeights_. A node matched to nothing has the one index -1 and no
-        /// weight; a tip has the one index -2 and, as its three weights, its root's position.
-        /// The counts differ for those two, so each list has its own offset.
-        std::uint32_t firstIndex, firstWeight;
-        std::uint8_t indexCount, weightCount;
+        /// Its soil nodes lie in a block of 3 x 3 x 3 from soil node `corner` (the block's first
+        /// layer, row and column): those whose bits are set in `block`, bit 9 l + 3 r + c for the
+        /// node l layers, r rows and c columns on, in ascending order. Their weights follow one
+        /// another from firstWeight in matchWeights_. A node matched to nothing has corner -1
+        /// and no weight; a tip has corner -2 and, as its three weights, its root's position.
+        std::int32_t corner;
+        std::uint32_t block, firstWeight;
+        std::uint8_t weightCount;
         Booking water, nutrient;
     };
     void initializeRoutineLayer();
@@ -166,8 +168,8 @@ private:
     /// state at its birth (or now, for a node born already), in place of what they started with.
     void seedNewNodes(Time t, const std::vector<double>& conc, const std::vector<double>& head,
                       const std::vector<double>& theta);
-    /// The first soil node of a node's match, or -1 or -2.
-    long firstIndex(const RootNode& node) const { return matchIndexes_[node.firstIndex]; }
+    /// The block of a match, the soil nodes `indexes` in ascending order (see RootNode).
+    void block(const std::vector<long>& indexes, std::int32_t& corner, std::uint32_t& bits) const;
     /// The stored match of a node, or for a tip its match now.
     void match(const RootNode& node, Time t, OstrelBase& tip, std::vector<long>& indexes,
                std::vector<double>& weights, double& sum);
@@ -176,12 +178,13 @@ private:
     std::unique_ptr<zududer::Sink> sink_;
     SparseSymmetricMatrix SSM_;
     std::vector<OstrelBase*> queue_;
-    // Grown by half, not doubled (see registerNode), as are the matches below.
+    // Grown by half, not doubled (see registerNode), as are the weights below.
     std::vector<RootNode> nodes_;
-    // The matches of all nodes, one after another: a pair of vectors for each would cost more
+    // The weights of all nodes' matches, one after another: a vector for each would cost more
     // than the few entries it holds.
-    std::vector<std::int32_t> matchIndexes_;
     std::vector<double> matchWeights_;
+    /// The soil node of each bit of a block, from its corner.
+    std::array<long, 27> blockOffsets_{};
     std::size_t seeded_ = 0;  // nodes whose tables the soil has given their first entries
     std::string nutrient_;
     OstrelTable<double>* d90_ = nullptr;

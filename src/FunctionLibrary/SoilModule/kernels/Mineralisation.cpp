@@ -12,6 +12,13 @@ std::size_t activeNodes(const std::vector<double>& k) {
     return active;
 }
 
+void findActiveNodes(MineralisationState& s) {
+    s.active = activeNodes(s.k);
+    if (s.k.size() <= s.active) return;
+    s.k.resize(s.active);
+    s.k.shrink_to_fit();
+}
+
 double moistureFactor(double h) {
     const double s = -h / 100;
     if (s > 10) return 0;

@@ -10,7 +10,7 @@ namespace ostrel::soil {
 /// decomposed carbon frees nitrogen at the organic C/N ratio while the microbes assimilate a
 /// share a of it at their own ratio cnm. Per node; only the leading "active" nodes are visited.
 struct MineralisationState {
-    std::vector<double> k;                        // initial relative rate per node (1/year)
+    std::vector<double> k;                        // initial relative rate (1/year), active nodes
     std::vector<double> Corg, Norg, m, moisture;  // active nodes
     double a = 0, cnm = 1;
     double tCum = 0, tPrev = 0;  // years
@@ -19,6 +19,9 @@ struct MineralisationState {
 
 /// The leading nodes up to the last whose k exceeds 1e-4 (1 when none does).
 std::size_t activeNodes(const std::vector<double>& k);
+/// Sets `active` from the rates of every node in k, and keeps only the active nodes' rates: the
+/// others are never read.
+void findActiveNodes(MineralisationState& s);
 
 /// Moisture factor of the decomposition at head h (cm): 0 above 10 m suction, falling with
 /// log suction above 0.85 m, 1 between 0.33 and 0.85 m, rising between 0.07 and 0.33 m, 0 when

@@ -123,47 +123,54 @@ void stability(const SoilGrid& grid, const std::vector<double>& theta, const Sol
 
 namespace {
 
+/// Whether the tetrahedron edge at = 6 t + e runs from its higher node to its lower one.
+bool downwards(const SoilGrid& grid, std::size_t at) {
+    const auto& p = grid.tetraNodes[at / upstreamEdges.size()];
+    const auto& edge = upstreamEdges[at % upstreamEdges.size()];
+    return p[edge[0]] > p[edge[1]];
+}
+
 void indexEdges(const SoilGrid& grid, TransportCoefficients& c) {
     const std::size_t count = grid.numTetra();
-    // (from node, to node) as one key, and the tetrahedron edge it came from.
-    std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
-    keyed.reserve(upstreamEdges.size() * count);
+    const std::size_t listings = upstreamEdges.size() * count;
+    // Every tetrahedron edge as its two nodes, the lower first, with its place 6 t + e: sorted,
+    // the listings of one edge lie together, the first of them first.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byEdge;
+    byEdge.reserve(listings);
     for (std::size_t t = 0; t < count; ++t) {
         const auto& p = grid.tetraNodes[t];
         for (std::size_t e = 0; e < upstreamEdges.size(); ++e) {
             const std::uint64_t a = p[upstreamEdges[e][0]], b = p[upstreamEdges[e][1]];
-            keyed.emplace_back(a << 32 | b, upstreamEdges.size() * t + e);
+            byEdge.emplace_back(std::min(a, b) << 32 | std::max(a, b),
+                                static_cast<std::uint32_t>(upstreamEdges.size() * t + e));
         }
     }
-    std::sort(keyed.begin(), keyed.end());
-    c.edges.clear();
+    std::sort(byEdge.begin(), byEdge.end());
+    // The first listing of each listing's edge.
+    std::vector<std::uint32_t> first(listings);
+    for (std::size_t k = 0; k < byEdge.size(); ++k) {
+        const bool starts = k == 0 || byEdge[k].first != byEdge[k - 1].first;
+        first[byEdge[k].second] = starts ? byEdge[k].second : first[byEdge[k - 1].second];
+    }
+    // Numbered in the order of their first listings: a listing takes its edge's number twice,
+    // plus 1 where it runs the other way.
     c.edgeOf.assign(count, {});
-    for (std::size_t k = 0; k < keyed.size(); ++k) {
-        if (k == 0 || keyed[k].first != keyed[k - 1].first)
-            c.edges.push_back({static_cast<std::uint32_t>(keyed[k].first >> 32),
-                               static_cast<std::uint32_t>(keyed[k].first & 0xffffffffu)});
-        const std::size_t at = keyed[k].second;
-        c.edgeOf[at / upstreamEdges.size()][at % upstreamEdges.size()] =
-            static_cast<std::uint32_t>(c.edges.size() - 1);
+    c.firstListed.clear();
+    for (std::size_t at = 0; at < listings; ++at) {
+        std::uint32_t& code = c.edgeOf[at / upstreamEdges.size()][at % upstreamEdges.size()];
+        if (first[at] == at) {
+            code = static_cast<std::uint32_t>(2 * c.firstListed.size());
+            c.firstListed.push_back(static_cast<std::uint32_t>(at));
+            continue;
+        }
+        const std::size_t f = first[at];
+        const std::uint32_t edge = c.edgeOf[f / upstreamEdges.size()][f % upstreamEdges.size()] / 2;
+        const bool reversed = downwards(grid, at) != downwards(grid, f);
+        code = 2 * edge + (reversed ? 1 : 0);
+        if (reversed) c.firstListed[edge] |= TransportCoefficients::listedBothWays;
     }
-    c.edges.shrink_to_fit();  // kept for the run: no room beyond its edges
-    c.edgeFactors.assign(c.edges.size(), 0.0);
-    // An edge whose reverse is listed too takes its factor from the reverse (the one that runs
-    // from the lower node).
-    c.ownFactors.clear();
-    c.mirroredFactors.clear();
-    for (std::size_t k = 0; k < c.edges.size(); ++k) {
-        const auto [a, b] = c.edges[k];
-        const std::array<std::uint32_t, 2> reverse{b, a};
-        const auto found = std::lower_bound(c.edges.begin(), c.edges.end(), reverse);
-        if (a > b && found != c.edges.end() && *found == reverse)
-            c.mirroredFactors.push_back({static_cast<std::uint32_t>(k),
-                                         static_cast<std::uint32_t>(found - c.edges.begin())});
-        else
-            c.ownFactors.push_back(static_cast<std::uint32_t>(k));
-    }
-    c.ownFactors.shrink_to_fit();
-    c.mirroredFactors.shrink_to_fit();
+    c.firstListed.shrink_to_fit();
+    c.edgeFactors.assign(2 * c.firstListed.size(), 0.0);
 }
 
 }  // namespace
@@ -198,19 +205,21 @@ double edgeFactor(const SoilGrid& grid, const TransportCoefficients& c, std::siz
 void upstreamFactors(const SoilGrid& grid, TransportCoefficients& c) {
     const std::size_t count = grid.numTetra();
     if (c.edgeOf.size() != count) indexEdges(grid, c);
-    // One bit a listed edge: whether its reverse may take its negative.
-    auto& mirrors = c.factorMirrors;
-    mirrors.assign(c.edges.size(), false);
-    for (const std::uint32_t k : c.ownFactors) {
-        bool m = false;
-        c.edgeFactors[k] = edgeFactor(grid, c, c.edges[k][0], c.edges[k][1], m);
-        mirrors[k] = m;
-    }
-    for (const auto& [k, reverse] : c.mirroredFactors) {
-        bool unused = false;
-        c.edgeFactors[k] = mirrors[reverse]
-                               ? -c.edgeFactors[reverse]
-                               : edgeFactor(grid, c, c.edges[k][0], c.edges[k][1], unused);
+    // Each edge is worked out the way it is first listed, and the other way at once.
+    constexpr std::uint32_t both = TransportCoefficients::listedBothWays;
+    for (std::size_t k = 0; k < c.firstListed.size(); ++k) {
+        const std::uint32_t listed = c.firstListed[k];
+        const std::size_t at = listed & ~both;
+        const auto& p = grid.tetraNodes[at / upstreamEdges.size()];
+        const auto& edge = upstreamEdges[at % upstreamEdges.size()];
+        const std::size_t a = p[edge[0]], b = p[edge[1]];
+        bool mirrors = false;
+        const double f = edgeFactor(grid, c, a, b, mirrors);
+        c.edgeFactors[2 * k] = f;
+        if (listed & both) {
+            bool unused = false;
+            c.edgeFactors[2 * k + 1] = mirrors ? -f : edgeFactor(grid, c, b, a, unused);
+        }
     }
 }
 

@@ -31,17 +31,17 @@ struct TransportCoefficients {
     explicit TransportCoefficients(std::size_t nodes = 0);
     std::vector<double> Vx, Vy, Vz, Dxx, Dyy, Dzz, Dxy, Dxz, Dyz;
     double peclet = 0, courant = 0, peCrMax = 0, dtMaxC = 1e30;
-    // Neighbouring tetrahedra share edges: upstreamFactors works each edge (from node, to node)
-    // out once, in `edgeFactors`, and hands it to every tetrahedron edge in `edgeOf` that runs
-    // that way. These lists are made on its first call.
-    std::vector<std::array<std::uint32_t, 2>> edges;
+    // Neighbouring tetrahedra share edges: upstreamFactors works each edge's factor out once
+    // for each way it runs and hands it to every tetrahedron edge that runs that way. Edges are
+    // numbered in the order in which the tetrahedra first list them; edge u's factor the way it
+    // is first listed is edgeFactors[2 u], the other way edgeFactors[2 u + 1], and edgeOf gives
+    // each tetrahedron edge its place in edgeFactors. Made on the first call.
     std::vector<std::array<std::uint32_t, 6>> edgeOf;
     std::vector<double> edgeFactors;
-    // Most edges are listed both ways: the factor is worked out for the edges in `ownFactors`,
-    // and each (edge, reverse) in `mirroredFactors` takes the negative of its reverse's factor.
-    std::vector<std::uint32_t> ownFactors;
-    std::vector<std::array<std::uint32_t, 2>> mirroredFactors;
-    std::vector<bool> factorMirrors;
+    /// Per edge: the tetrahedron edge 6 t + e that lists it first, plus listedBothWays when some
+    /// tetrahedron lists it the other way too.
+    std::vector<std::uint32_t> firstListed;
+    static constexpr std::uint32_t listedBothWays = 1u << 31;
     /// Room for what stability works out per node, kept from call to call.
     std::vector<double> nodeQuotients;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -25,7 +27,18 @@ WaterState::WaterState(std::size_t n)
       hSat(n),
       thSat(n),
       thRes(n),
-      soil(n) {}
+      soils(1),
+      soilOf(n, 0) {}
+
+void WaterState::setSoil(std::size_t i, const VanGenuchtenParameters& p) {
+    // To the bit, so that a shared set gives each of its nodes its own numbers (0 and -0 differ).
+    if (std::memcmp(&soils.back(), &p, sizeof p) != 0) {
+        if (soils.size() > std::numeric_limits<std::uint32_t>::max())
+            msg::error("WaterState: more soils than nodes a grid can have");
+        soils.push_back(p);
+    }
+    soilOf[i] = static_cast<std::uint32_t>(soils.size() - 1);
+}
 
 void startWaterStep(WaterState& w, double dt, double dtOld, bool firstStep) {
     if (firstStep) return;
@@ -44,7 +57,9 @@ void evaluateMaterial(WaterState& w, bool explicitMode) {
     const std::size_t n = w.hNew.size();
     std::optional<VanGenuchtenCurve> curve;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!curve || !(curve->p == w.soil[i])) curve.emplace(w.soil[i]);
+        // A run of nodes keeps its curve, as does a node whose set holds the same numbers.
+        if (!curve || (!(i > 0 && w.sameSoil(i, i - 1)) && !(curve->p == w.soil(i))))
+            curve.emplace(w.soil(i));
         const double hK = explicitMode ? w.hTemp[i] : 0.1 * w.hTemp[i] + 0.9 * w.hNew[i];
         const double hC = explicitMode ? w.hOld[i] : w.hNew[i];
         w.con[i] = conductivity(hK, *curve);
@@ -59,7 +74,7 @@ bool anchorSaturatedColumn(WaterState& w) {
     const std::size_t n = w.hNew.size();
     for (std::size_t i = 0; i < n; ++i)
         if (w.kode[i] > 0 || w.cap[i] > 0) return false;
-    for (std::size_t i = 0; i < n; ++i) w.cap[i] = capacity(w.hSat[i] - belowSaturation, w.soil[i]);
+    for (std::size_t i = 0; i < n; ++i) w.cap[i] = capacity(w.hSat[i] - belowSaturation, w.soil(i));
     return n > 0;
 }
 

@@ -26,7 +26,16 @@ struct WaterState {
     std::vector<double> hNew, hOld, hTemp, thNew, thOld, con, conO, cap, Q, sinkVolume, rhs;
     std::vector<int> kode;
     std::vector<double> hSat, thSat, thRes;  // per node, from the hydraulic parameters
-    std::vector<VanGenuchtenParameters> soil;
+    /// The hydraulic parameters of node i. Nodes of one soil come in runs (layer after layer), so
+    /// each run shares one set: a copy for each node would hold the same numbers over and over.
+    const VanGenuchtenParameters& soil(std::size_t i) const { return soils[soilOf[i]]; }
+    /// Gives node i the parameters p: the last set made when p is that set to the bit, else a new
+    /// one. The nodes start with one set of zeros.
+    void setSoil(std::size_t i, const VanGenuchtenParameters& p);
+    /// Whether nodes i and j share their set (the same numbers, though of two sets, may not).
+    bool sameSoil(std::size_t i, std::size_t j) const { return soilOf[i] == soilOf[j]; }
+    std::vector<VanGenuchtenParameters> soils;
+    std::vector<std::uint32_t> soilOf;
 };
 
 /// Start of a step: extrapolates the heads linearly over the new step (not at prescribed heads)

@@ -2,6 +2,7 @@
 // coupling and the coupling's own names for the layer's routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -298,9 +299,9 @@ TEST_F(ZududerNamed, ForwardersActOnTheRunningCoupling) {
         for (std::size_t i = 0; i < n; ++i) {
             const double hK = explicitMode ? w.hTemp[i] : 0.9 * w.hNew[i] + 0.1 * w.hTemp[i];
             const double hC = explicitMode ? w.hOld[i] : w.hNew[i];
-            EXPECT_DOUBLE_EQ(w.con[i], Zududer::calc_fk(hK, w.soil[i]));
-            EXPECT_DOUBLE_EQ(w.cap[i], Zududer::calc_fc(hC, w.soil[i]));
-            EXPECT_NEAR(w.thNew[i], Zududer::calc_fq(hC, w.soil[i]), 1e-15);
+            EXPECT_DOUBLE_EQ(w.con[i], Zududer::calc_fk(hK, w.soil(i)));
+            EXPECT_DOUBLE_EQ(w.cap[i], Zududer::calc_fc(hC, w.soil(i)));
+            EXPECT_NEAR(w.thNew[i], Zududer::calc_fq(hC, w.soil(i)), 1e-15);
         }
     }
 
@@ -423,14 +424,15 @@ TEST_F(ZududerNamed, TheCouplingsSoluteNamesGiveTheLayersResults) {
     zududer::solute_transport(1);
     const auto stepped = s.conc;
     s.conc = conc;
-    zududer::solute_transport(l.grid, l.water, l.boundary, l.sinks, s, l.clock.dt);
+    std::vector<double> matrix;
+    zududer::solute_transport(l.grid, l.water, l.boundary, l.sinks, s, l.clock.dt, matrix);
     EXPECT_EQ(s.conc, stepped);
 
-    // Reset: every stored value 0, so the matrix maps anything to 0.
-    Zududer::reset_sparse(s);
-    std::valarray<double> ones(1.0, s.A.size()), out(s.A.size());
-    s.A.vectorMultiply(ones, out);
-    EXPECT_EQ(std::abs(out).max(), 0.0);
+    // Reset: every stored value 0, the pattern's length kept.
+    ASSERT_EQ(matrix.size(), l.water.pattern.values());
+    ASSERT_GT(*std::max_element(matrix.begin(), matrix.end()), 0.0);
+    Zududer::reset_sparse(matrix);
+    EXPECT_EQ(matrix, std::vector<double>(l.water.pattern.values(), 0.0));
 
     // The coupling's step rule is the layer's: time 0.93, preferred 0.1 day, a print at 1 ends
     // the step on 1.

@@ -130,29 +130,20 @@ TEST(ZududerSymmetricMatrix, CompressedRowSolveFindsAKnownSolution) {
     for (std::size_t i = 0; i < p.rows; ++i) EXPECT_NEAR(x[i], expected[i], 1e-8) << i;
 }
 
-// One list of slots serves both of the soil's matrices: every corner pair (a, b) of every
-// tetrahedron must land on column b of row a in the water's closed-up rows and in the solute's
-// compressed rows alike, on both splits of the first cell.
-TEST(ZududerSolver, ACornerPairsSlotIsItsEntryInBothMatrices) {
+// One list of slots serves both of the soil's systems, which lie on the water's closed-up rows:
+// every corner pair (a, b) of every tetrahedron must land on column b of row a, on both splits of
+// the first cell.
+TEST(ZududerSolver, ACornerPairsSlotIsItsEntryInTheRows) {
     for (const int code : {1, 2}) {
         soil::GridLayout layout;
         layout.nx = 4;
         layout.ny = 3;
         layout.nz = 3;
         layout.firstCellCode = code;
-        Grid g;
-        g.mesh = soil::SoilGrid(layout);
-        const soil::SoilGrid& grid = g.mesh;
+        const soil::SoilGrid grid(layout);
         const std::size_t n = grid.numNodes;
-        Water water;
-        water.w = soil::WaterState(n);
-        std::fill(water.w.thOld.begin(), water.w.thOld.end(), 0.3);
-        std::fill(water.w.thSat.begin(), water.w.thSat.end(), 0.4);
-        iadmake(grid, water.pattern);
-        Solute s;
-        s.soil = soil::SoluteSoil(n);
-        chinit(g, water, s, 0.01);
-        const RowPattern& p = water.pattern;
+        RowPattern p;
+        iadmake(grid, p);
         for (std::size_t t = 0; t < grid.numTetra(); ++t)
             for (std::size_t a = 0; a < 4; ++a)
                 for (std::size_t b = 0; b < 4; ++b) {
@@ -161,10 +152,9 @@ TEST(ZududerSolver, ACornerPairsSlotIsItsEntryInBothMatrices) {
                     ASSERT_GE(slot, p.rowStart[i]) << code << ' ' << t;
                     ASSERT_LT(slot, p.rowStart[i + 1]) << code << ' ' << t;
                     ASSERT_EQ(p.iad[slot], j) << code << ' ' << t;
-                    ASSERT_EQ(slot, s.A.slot(i, j)) << code << ' ' << t;
                 }
         for (std::size_t i = 0; i < n; ++i)
-            EXPECT_EQ(p.at(i, p.iadd[i]), s.A.slot(i, i)) << code << ' ' << i;
+            EXPECT_EQ(p.iad[p.at(i, p.iadd[i])], i) << code << ' ' << i;
     }
 }
 

@@ -443,7 +443,8 @@ TEST_F(ZududerTest, TheBandedSoluteStepSolvesTheSameSystem) {
     runTo(1);
     const auto* l = model().layer();
     zududer::Solute s1 = l->solute, s2 = l->solute;
-    zududer::solute_transport(l->grid, l->water, l->boundary, l->sinks, s1, 0.05);
+    std::vector<double> matrix;
+    zududer::solute_transport(l->grid, l->water, l->boundary, l->sinks, s1, 0.05, matrix);
     zududer::solute(1, l->grid, l->water, l->boundary, l->sinks, s2, 0.05);
     double spread = 0;
     for (std::size_t n = 0; n < s1.conc.size(); ++n) {
@@ -950,7 +951,8 @@ TEST_F(ZududerTest, SoluteSinkWithoutSoluteFallsBackOnTheWeights) {
 TEST_F(ZududerTest, EachNodeSpreadsItsUptakeByItsOwnMatches) {
     build({});
     // Registered in this order: a node outside the grid first, matched to nothing and so with an
-    // index but no weight, then two inside. Each inside node must draw on its own soil nodes by
+    // index but no weight, then three inside, the last in a corner of the grid, where its block
+    // of soil nodes is cut on three sides. Each inside node must draw on its own soil nodes by
     // its own weights, whatever the nodes before it kept.
     struct Root {
         const char* name;
@@ -959,7 +961,8 @@ TEST_F(ZududerTest, EachNodeSpreadsItsUptakeByItsOwnMatches) {
     };
     const std::vector<Root> roots = {{"dataPoint00001", Coordinate(5, -2, 0, false), 0.04},
                                      {"dataPoint00002", Coordinate(0.3, -4.2, 0.1, false), 0.02},
-                                     {"dataPoint00003", Coordinate(-0.5, -2.6, 0.4, false), 0.03}};
+                                     {"dataPoint00003", Coordinate(-0.5, -2.6, 0.4, false), 0.03},
+                                     {"dataPoint00004", Coordinate(1.4, -0.1, -1.4, false), 0.01}};
     for (const Root& r : roots) {
         auto* node = new Anchor(Name(r.name), origin(), r.p);
         new Cumulative(Name("rootSegmentWaterUptake"), node, r.water);
@@ -1105,7 +1108,7 @@ TEST(ZududerHydraulics, FarBelowAirEntryTheLayerKeepsTheFirstOrderMualemTerm) {
     // setmatd gives the water step that conductivity.
     zududer::Water water;
     water.w = soil::WaterState(1);
-    water.w.soil[0] = p;
+    water.w.setSoil(0, p);
     water.w.hNew[0] = water.w.hTemp[0] = water.w.hOld[0] = h;
     zududer::setmatd(water, false);
     EXPECT_NEAR(water.w.con[0], expected, 1e-6 * expected);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -53,7 +56,18 @@ TEST(UpstreamFactors, EveryEdgeGetsTheFactorOfItsOwnDirection) {
     c.Dxx[n / 3] = NAN;
 
     soil::upstreamFactors(g, c);
-    ASSERT_FALSE(c.mirroredFactors.empty());
+    // Each edge keeps one factor for each way, however many tetrahedra share it.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> edges;
+    for (const auto& p : g.tetraNodes)
+        for (const auto& e : soil::upstreamEdges)
+            edges.insert(
+                std::minmax(p[static_cast<std::size_t>(e[0])], p[static_cast<std::size_t>(e[1])]));
+    EXPECT_EQ(c.edgeFactors.size(), 2 * edges.size());
+    ASSERT_GT(std::count_if(c.firstListed.begin(), c.firstListed.end(),
+                            [](std::uint32_t k) {
+                                return (k & soil::TransportCoefficients::listedBothWays) != 0;
+                            }),
+              0);
     int zero = 0, whole = 0, between = 0, notANumber = 0;
     for (std::size_t t = 0; t < g.numTetra(); ++t)
         for (std::size_t e = 0; e < soil::upstreamEdges.size(); ++e) {
