@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "tools/Messages.h"
+
 namespace ostrel::soil {
 
 TransportCoefficients::TransportCoefficients(std::size_t n)
@@ -142,6 +144,10 @@ bool downwards(const SoilGrid& grid, std::size_t at) {
 void indexEdges(const SoilGrid& grid, TransportCoefficients& c) {
     const std::size_t count = grid.numTetra();
     const std::size_t listings = upstreamEdges.size() * count;
+    // A listing's place must leave the top bit of 32 free for listedBothWays, and its edge's
+    // number twice over must fit too: a grid of some 70 million nodes, far beyond memory.
+    if (listings >= TransportCoefficients::listedBothWays)
+        msg::error("Solute transport: the grid has too many tetrahedra for its edges' numbers");
     // Every tetrahedron edge as its two nodes, the lower first, with its place 6 t + e: sorted,
     // the listings of one edge lie together, the first of them first.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> byEdge;
