@@ -6,15 +6,8 @@
 #include "tools/Messages.h"
 
 namespace ostrel {
-namespace {
 
-/// Small enough that the dozen files of a coupled run do not weigh on its memory; a write of
-/// this size still costs far less than filling it.
-constexpr std::size_t bufferSize = 16 * 1024;  // bytes
-
-}  // namespace
-
-OutputFile::OutputFile(std::string path, std::string_view openError)
+OutputFile::OutputFile(std::string path, std::string_view openError, std::size_t bufferSize)
     : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {
     if (!file_ && !openError.empty()) msg::error(openError);
     if (!file_) fail("open");

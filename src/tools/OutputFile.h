@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,8 +16,14 @@ namespace ostrel {
 /// Call close() when done: the destructor saves what it can but cannot report a failure.
 class OutputFile final : public TextWriter {
 public:
-    /// `openError` replaces the standard message for a file that cannot be opened.
-    explicit OutputFile(std::string path, std::string_view openError = {});
+    /// Small enough that the dozen files of a coupled run do not weigh on its memory; a write of
+    /// this size still costs far less than filling it.
+    static constexpr std::size_t defaultBuffer = 16 * 1024;  // bytes
+    /// `openError` replaces the standard message for a file that cannot be opened. A file that
+    /// is flushed after every few lines takes a smaller buffer: the buffer grows should a line
+    /// need more.
+    explicit OutputFile(std::string path, std::string_view openError = {},
+                        std::size_t bufferSize = defaultBuffer);
     ~OutputFile() override;
 
     const std::string& path() const { return path_; }

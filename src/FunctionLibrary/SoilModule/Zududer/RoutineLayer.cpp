@@ -88,14 +88,18 @@ void flushAll(Balance& b) {
         if (*f) (*f)->flush();
 }
 
+/// The buffer of each of the layer's text files: each is flushed at every step, which writes a
+/// line or so to it, and a print time some profiles.
+constexpr std::size_t stepFiles = 4 * 1024;  // bytes
+
 void startUp(RoutineLayer& l, double& time, double& dt) {
     Balance& B = l.balance;
-    B.vMean = std::make_unique<OutputFile>("v_Mean.out");
-    B.aLevel = std::make_unique<OutputFile>("A_Level.out");
-    B.hMean = std::make_unique<OutputFile>("h_Mean.out");
-    B.cumQ = std::make_unique<OutputFile>("Cum_Q.out");
-    B.balance = std::make_unique<OutputFile>("Balance.out");
-    B.runInf = std::make_unique<OutputFile>("Run_Inf.out");
+    B.vMean = std::make_unique<OutputFile>("v_Mean.out", "", stepFiles);
+    B.aLevel = std::make_unique<OutputFile>("A_Level.out", "", stepFiles);
+    B.hMean = std::make_unique<OutputFile>("h_Mean.out", "", stepFiles);
+    B.cumQ = std::make_unique<OutputFile>("Cum_Q.out", "", stepFiles);
+    B.balance = std::make_unique<OutputFile>("Balance.out", "", stepFiles);
+    B.runInf = std::make_unique<OutputFile>("Run_Inf.out", "", stepFiles);
     l.clock = Clock{};
     l.water.iter = 5;
     l.water.itcum = 0;
@@ -146,8 +150,8 @@ void startUp(RoutineLayer& l, double& time, double& dt) {
     solute(0, l.grid, l.water, l.boundary, l.sinks, l.solute, dt);
     c.dtmaxc = l.solute.coeffs.dtMaxC;
 
-    B.solute = std::make_unique<OutputFile>("Solute.out");
-    B.aConc = std::make_unique<OutputFile>("aConc.out");
+    B.solute = std::make_unique<OutputFile>("Solute.out", "", stepFiles);
+    B.aConc = std::make_unique<OutputFile>("aConc.out", "", stepFiles);
     solinf(l, 0, false, time, dt);
     *B.aConc << "average solute concentration (umol/cm3 soil water), water content (cm3/cm3), "
                 "NO3 content (umol/cm3), Mineralization (umol/cm3), caSink (umol/cm3), "

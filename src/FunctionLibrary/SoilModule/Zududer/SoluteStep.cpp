@@ -24,6 +24,7 @@ void coefficients(const Grid& g, const std::vector<double>& h, const std::vector
                   const std::vector<double>& theta, const std::vector<double>& thetaS, Solute& s,
                   double dt, bool stability = true) {
     auto& c = s.coeffs;
+    c.sizeNodeFields(g.mesh.numNodes);
     veloc(g, h, K, c);
     disper(theta, thetaS, s.soil, dt, s.settings, c);
     if (stability) pecour(g, theta, s.soil, dt, s.settings, c);
@@ -122,6 +123,8 @@ void solute_transport(const Grid& g, const Water& water, const Boundary& b, cons
     const RowPattern& p = water.pattern;
     PatternMatrix A{p, matrix};
     assembleStep(g, water, b, k, s, dt, A, rhs);
+    // Worked out afresh at each level: not kept between the steps.
+    s.coeffs.releaseNodeFields();
     const FlatRows<std::uint32_t, std::uint32_t> rows{p.rowStart.data(), p.iad.data(),
                                                       matrix.data(), n};
     std::valarray<double> x(s.conc.data(), n), bv(rhs.data(), n);
@@ -140,6 +143,7 @@ void solute(int mode, const Grid& g, const Water& water, const Boundary& b, cons
     std::vector<double> rhs, a, a1;
     PatternMatrix A{water.pattern, a};
     assembleStep(g, water, b, k, s, dt, A, rhs);
+    s.coeffs.releaseNodeFields();
     Orthomin solver;
     solver.north = 4;
     std::vector<double> x = s.conc;

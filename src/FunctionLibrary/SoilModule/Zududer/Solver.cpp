@@ -159,6 +159,13 @@ double largest(const std::vector<double>& v) {
     return m;
 }
 
+/// The work vectors of one solve.
+struct OrthominWork {
+    std::vector<double> vrv, res, rq, qq;
+    std::vector<std::vector<double>> qi, rqi;
+    std::vector<double> rqidot;
+};
+
 [[noreturn]] void fail(std::size_t maxit, double resmax, double xratio, double dxnorm,
                        OutputFile* runInfo) {
     const std::string it = integerField(static_cast<std::int64_t>(maxit), 5);
@@ -188,68 +195,70 @@ void orthomin(const RowPattern& p, const std::vector<double>& a, std::vector<dou
     const std::size_t n = p.rows;
     w.iterations = 0;
     if (n == 0) return;
-    w.res.resize(n);
-    matm2(p, a, x, w.res);
-    for (std::size_t i = 0; i < n; ++i) w.res[i] = b[i] - w.res[i];
+    // Made for each solve: held between the steps, they would be room that no step uses.
+    OrthominWork work;
+    work.res.resize(n);
+    matm2(p, a, x, work.res);
+    for (std::size_t i = 0; i < n; ++i) work.res[i] = b[i] - work.res[i];
     if (std::all_of(b.begin(), b.begin() + static_cast<long>(n),
                     [](double v) { return std::abs(v) <= 1e-300; })) {
         std::copy(b.begin(), b.begin() + static_cast<long>(n), x.begin());
         return;
     }
-    double resmax = largest(w.res), xratio = NAN, dxnorm = NAN;
+    double resmax = largest(work.res), xratio = NAN, dxnorm = NAN;
     if (w.maxit < 1) fail(w.maxit, resmax, xratio, dxnorm, runInfo);
     // A start that solves the system exactly has nothing left to reduce (0/0 below).
     if (resmax == 0) return;
     const std::size_t directions = std::max<std::size_t>(w.north, 1);
-    w.qi.assign(directions, std::vector<double>(n));
-    w.rqi.assign(directions, std::vector<double>(n));
-    w.rqidot.assign(directions, 0.0);
-    w.vrv.resize(n);
-    w.qq.resize(n);
-    w.rq.resize(n);
+    work.qi.assign(directions, std::vector<double>(n));
+    work.rqi.assign(directions, std::vector<double>(n));
+    work.rqidot.assign(directions, 0.0);
+    work.vrv.resize(n);
+    work.qq.resize(n);
+    work.rq.resize(n);
     std::size_t k = 0;
     double rhoOld = 0;
     for (std::size_t it = 1; it <= w.maxit; ++it) {
         w.iterations = it;
-        w.vrv = w.res;
-        lusolv(p, a1, w.vrv);
-        w.qq = w.vrv;
-        matm2(p, a, w.qq, w.vrv);  // A z
-        w.rq = w.vrv;
+        work.vrv = work.res;
+        lusolv(p, a1, work.vrv);
+        work.qq = work.vrv;
+        matm2(p, a, work.qq, work.vrv);  // A z
+        work.rq = work.vrv;
         double omega = 0, s = 0;
         if (w.north == 0) {
-            const double rho = dot(w.res, w.qq);
+            const double rho = dot(work.res, work.qq);
             if (k > 0) {
                 const double beta = rho / rhoOld;
                 for (std::size_t i = 0; i < n; ++i) {
-                    w.qq[i] += beta * w.qi[0][i];
-                    w.rq[i] += beta * w.rqi[0][i];
+                    work.qq[i] += beta * work.qi[0][i];
+                    work.rq[i] += beta * work.rqi[0][i];
                 }
             }
-            omega = rho / dot(w.qq, w.rq);
+            omega = rho / dot(work.qq, work.rq);
             rhoOld = rho;
         } else {
             for (std::size_t j = 0; j < k; ++j) {
-                const double alpha = -dot(w.vrv, w.rqi[j]) / w.rqidot[j];
+                const double alpha = -dot(work.vrv, work.rqi[j]) / work.rqidot[j];
                 for (std::size_t i = 0; i < n; ++i) {
-                    w.qq[i] += alpha * w.qi[j][i];
-                    w.rq[i] += alpha * w.rqi[j][i];
+                    work.qq[i] += alpha * work.qi[j][i];
+                    work.rq[i] += alpha * work.rqi[j][i];
                 }
             }
-            s = dot(w.rq, w.rq);
-            omega = dot(w.res, w.rq) / s;
+            s = dot(work.rq, work.rq);
+            omega = dot(work.res, work.rq) / s;
         }
         ++k;
         if (k > w.north) k = 1;
-        w.qi[k - 1] = w.qq;
-        w.rqi[k - 1] = w.rq;
-        if (w.north > 0) w.rqidot[k - 1] = s;
+        work.qi[k - 1] = work.qq;
+        work.rqi[k - 1] = work.rq;
+        if (w.north > 0) work.rqidot[k - 1] = s;
         for (std::size_t i = 0; i < n; ++i) {
-            x[i] += omega * w.qq[i];
-            w.res[i] -= omega * w.rq[i];
+            x[i] += omega * work.qq[i];
+            work.res[i] -= omega * work.rq[i];
         }
-        resmax = largest(w.res);
-        dxnorm = std::abs(omega) * largest(w.qq);
+        resmax = largest(work.res);
+        dxnorm = std::abs(omega) * largest(work.qq);
         xratio = dxnorm / largest(x);
         if (resmax < w.ecnvrg || xratio < w.rcnvrg || dxnorm < w.acnvrg) {
             if (it > 100) msg::warning("Orthomin: needing more than 100 iterations", 0);

@@ -58,14 +58,11 @@ void matm2(const RowPattern& p, const std::vector<double>& a, const std::vector<
 /// U(i, j) of the factor: 1 on the diagonal, the stored value right of it, else 0.
 double du(const RowPattern& p, const std::vector<double>& a1, std::size_t i, std::size_t j);
 
-/// Work storage and settings of ORTHOMIN.
+/// Settings of ORTHOMIN, and what its last solve took.
 struct Orthomin {
     double ecnvrg = 1e-6, rcnvrg = 1e-6, acnvrg = 1e-6;
     std::size_t north = 0;  // stored directions; 0 gives preconditioned conjugate gradients
     std::size_t maxit = 2000;
-    std::vector<double> vrv, res, rq, qq;
-    std::vector<std::vector<double>> qi, rqi;
-    std::vector<double> rqidot;
     std::size_t iterations = 0;  // of the last solve
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "FunctionLibrary/SoilModule/SoilTree.h"
 #include "engine/Database.h"
@@ -264,19 +265,22 @@ namespace {
 /// twice) the difference. A node booked for the first time books all it took since it was made,
 /// also when it was registered a step or more after its birth. A step taken again from the same
 /// start (a repeated call, or a retry with another end) starts where the first try started.
-double uptakeRate(OstrelBase& cumulative, Zududer::Booking& booked, double t0, double t1) {
+double uptakeRate(OstrelBase& cumulative, Zududer::Booking& booked, std::uint32_t& bookedStep,
+                  const std::vector<Zududer::Step>& steps, std::uint32_t step, double t0,
+                  double t1) {
     const double end = cumulative.valueAt(t1);
     double start = 0;
-    if (booked.t1 < 0) {
+    if (bookedStep == 0) {
         start = cumulative.valueAt(cumulative.getStartTime());
-    } else if (booked.t0 == t0) {
+    } else if (steps[bookedStep].t0 == t0) {
         start = booked.start;
-    } else if (booked.t1 == t0) {
+    } else if (steps[bookedStep].t1 == t0) {
         start = booked.end;
     } else {
         start = cumulative.valueAt(t0);
     }
-    booked = {t0, start, t1, end};
+    booked = {start, end};
+    bookedStep = step;
     const double rate = (end - start) / (t1 - t0);
     if (!std::isfinite(rate))
         msg::error("Zududer: the uptake of '" + cumulative.getPath() +
@@ -288,29 +292,40 @@ double uptakeRate(OstrelBase& cumulative, Zududer::Booking& booked, double t0, d
 
 void Zududer::setWaterSink(double t0, double t1, const std::vector<double>& volume,
                            std::vector<double>& sink) {
-    fillSink(t0, t1, &RootNode::waterUptake, &RootNode::water, nullptr, volume, sink);
+    fillSink(t0, t1, &RootNode::waterUptake, &RootNode::waterStep, &RootNode::water, nullptr,
+             volume, sink);
 }
 
 void Zududer::setSoluteSink(double t0, double t1, const std::vector<double>& conc,
                             const std::vector<double>& volume, std::vector<double>& sink) {
-    fillSink(t0, t1, &RootNode::nutrientUptake, &RootNode::nutrient, &conc, volume, sink);
+    fillSink(t0, t1, &RootNode::nutrientUptake, &RootNode::nutrientStep, &RootNode::nutrient, &conc,
+             volume, sink);
 }
 
 void Zududer::fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
-                       Booking RootNode::*bookingOf, const std::vector<double>* conc,
-                       const std::vector<double>& volume, std::vector<double>& sink) {
+                       std::uint32_t RootNode::*stepOf, Booking RootNode::*bookingOf,
+                       const std::vector<double>* conc, const std::vector<double>& volume,
+                       std::vector<double>& sink) {
     if (t0 >= t1) return;
     updateLists(t0);
     // Nodes heard of since the step's start get their first entries from the state it wrote.
     if (layer_) seedNewNodes(t0, layer_->solute.conc, layer_->water.w.hOld, layer_->water.w.thOld);
     const std::size_t count = this->sink().nodeCount();
+    // The water's and the solute's sinks of one step share its number.
+    if (steps_.back().t0 != t0 || steps_.back().t1 != t1) {
+        if (steps_.size() > std::numeric_limits<std::uint32_t>::max())
+            msg::error("Zududer: more soil steps than the bookings can count");
+        steps_.push_back({t0, t1});
+    }
+    const auto step = static_cast<std::uint32_t>(steps_.size() - 1);
     std::fill(sink.begin(), sink.begin() + static_cast<long>(count), 0.0);
     double sum = 0;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         OstrelBase& uptake = *(nodes_[i].*uptakeOf);
         if (!uptake.evaluateTime(t0) || nodes_[i].corner == -1) continue;
         // Negative uptake makes no sink: roots give nothing back to the soil, on purpose.
-        const double rate = uptakeRate(uptake, nodes_[i].*bookingOf, t0, t1);
+        const double rate =
+            uptakeRate(uptake, nodes_[i].*bookingOf, nodes_[i].*stepOf, steps_, step, t0, t1);
         if (rate < 1e-15) continue;
         // The nutrient's uptake sits one level deeper below the root than the water's.
         OstrelBase& tip = conc ? *uptake.getParent()->getParent() : *uptake.getParent();

@@ -124,10 +124,15 @@ public:
     void setnumberofnonrootedfemnodes(double t, double value);
     void setsolinnonrootedfemnodes(double t, double value);
     void setleachingrisk(double t, double value);
+    /// The start and end (day) of a step that the soil booked uptakes for.
+    struct Step {
+        double t0, t1;
+    };
     /// What the soil last took from one of a node's cumulative uptakes: the values it read at
-    /// the start and end of that step. t1 < 0 while nothing is booked.
+    /// the start and end of that step. The step itself is kept as its number in the coupling's
+    /// list of booked steps (0 while nothing is booked): the nodes booked in one call share it.
     struct Booking {
-        double t0 = -1, start = 0, t1 = -1, end = 0;
+        double start = 0, end = 0;
     };
 
 private:
@@ -145,6 +150,7 @@ private:
         std::int32_t corner;
         std::uint32_t block, firstWeight;
         std::uint8_t weightCount;
+        std::uint32_t waterStep, nutrientStep;  // of the bookings, in steps_
         Booking water, nutrient;
     };
     void initializeRoutineLayer();
@@ -153,8 +159,9 @@ private:
     /// The sink of the uptake `uptakeOf` over [t0, t1] per soil volume: each node's rate spread
     /// over its soil nodes by the weights, or with `conc` where there is solute.
     void fillSink(double t0, double t1, OstrelBase* RootNode::*uptakeOf,
-                  Booking RootNode::*bookingOf, const std::vector<double>* conc,
-                  const std::vector<double>& volume, std::vector<double>& sink);
+                  std::uint32_t RootNode::*stepOf, Booking RootNode::*bookingOf,
+                  const std::vector<double>* conc, const std::vector<double>& volume,
+                  std::vector<double>& sink);
     /// The time table of that name below `parent`; none when missing, with the warning `missing`
     /// where that is given; another kind is the error `wrongKind`.
     static OstrelTable<double>* timeTable(OstrelBase& parent, const char* name, const char* missing,
@@ -183,6 +190,8 @@ private:
     // The weights of all nodes' matches, one after another: a vector for each would cost more
     // than the few entries it holds.
     std::vector<double> matchWeights_;
+    /// The steps booked so far, from number 1 on (see Booking).
+    std::vector<Step> steps_{Step{-1, -1}};
     /// The soil node of each bit of a block, from its corner.
     std::array<long, 27> blockOffsets_{};
     std::size_t seeded_ = 0;  // nodes whose tables the soil has given their first entries

@@ -5,10 +5,21 @@
 #include <cstdlib>
 #include <utility>
 
+#include "tools/Messages.h"
+
 namespace ostrel::soil {
 
 TransportCoefficients::TransportCoefficients(std::size_t n)
     : Vx(n), Vy(n), Vz(n), Dxx(n), Dyy(n), Dzz(n), Dxy(n), Dxz(n), Dyz(n) {}
+
+void TransportCoefficients::sizeNodeFields(std::size_t nodes) {
+    for (auto* field : {&Vx, &Vy, &Vz, &Dxx, &Dyy, &Dzz, &Dxy, &Dxz, &Dyz}) field->resize(nodes);
+}
+
+void TransportCoefficients::releaseNodeFields() {
+    for (auto* field : {&Vx, &Vy, &Vz, &Dxx, &Dyy, &Dzz, &Dxy, &Dxz, &Dyz})
+        std::vector<double>().swap(*field);
+}
 
 void velocities(const SoilGrid& grid, const std::vector<double>& h, const std::vector<double>& K,
                 TransportCoefficients& c) {
@@ -74,9 +85,9 @@ void dispersion(const std::vector<double>& theta, const std::vector<double>& the
 void stability(const SoilGrid& grid, const std::vector<double>& theta, const SoluteSoil& soil,
                double dt, const TransportSettings& s, TransportCoefficients& c) {
     // The quotients of a node, once for the node instead of once for each of its tetrahedra:
-    // the speeds along the axes and the retardation, four to a node.
-    auto& q = c.nodeQuotients;
-    q.resize(4 * theta.size());
+    // the speeds along the axes and the retardation, four to a node. Made for each call: kept,
+    // they would be room that nothing uses between the steps.
+    std::vector<double> q(4 * theta.size());
     for (std::size_t n = 0; n < theta.size(); ++n) {
         q[4 * n] = std::abs(c.Vx[n]) / theta[n];
         q[4 * n + 1] = std::abs(c.Vy[n]) / theta[n];
@@ -133,6 +144,10 @@ bool downwards(const SoilGrid& grid, std::size_t at) {
 void indexEdges(const SoilGrid& grid, TransportCoefficients& c) {
     const std::size_t count = grid.numTetra();
     const std::size_t listings = upstreamEdges.size() * count;
+    // A listing's place must leave the top bit of 32 free for listedBothWays, and its edge's
+    // number twice over must fit too: a grid of some 70 million nodes, far beyond memory.
+    if (listings >= TransportCoefficients::listedBothWays)
+        msg::error("Solute transport: the grid has too many tetrahedra for its edges' numbers");
     // Every tetrahedron edge as its two nodes, the lower first, with its place 6 t + e: sorted,
     // the listings of one edge lie together, the first of them first.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> byEdge;

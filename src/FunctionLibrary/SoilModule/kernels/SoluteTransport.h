@@ -30,6 +30,10 @@ struct TransportSettings {
 struct TransportCoefficients {
     explicit TransportCoefficients(std::size_t nodes = 0);
     std::vector<double> Vx, Vy, Vz, Dxx, Dyy, Dzz, Dxy, Dxz, Dyz;
+    /// The node fields above, which each time level works out afresh: a caller may give their
+    /// room back between its steps and size them again before the next.
+    void sizeNodeFields(std::size_t nodes);
+    void releaseNodeFields();
     double peclet = 0, courant = 0, peCrMax = 0, dtMaxC = 1e30;
     // Neighbouring tetrahedra share edges: upstreamFactors works each edge's factor out once
     // for each way it runs and hands it to every tetrahedron edge that runs that way. Edges are
@@ -42,8 +46,6 @@ struct TransportCoefficients {
     /// tetrahedron lists it the other way too.
     std::vector<std::uint32_t> firstListed;
     static constexpr std::uint32_t listedBothWays = 1u << 31;
-    /// Room for what stability works out per node, kept from call to call.
-    std::vector<double> nodeQuotients;
 
     /// The upstream factor of edge e (as in upstreamEdges) of tetrahedron t, read from its edge:
     /// a copy for each tetrahedron would hold every factor about six times over.
