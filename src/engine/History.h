@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -232,24 +233,23 @@ public:
     }
     void clear() { release(); }
 
-    /// Gives back room that a cut has left far beyond the entries: a block larger than two
-    /// growths past the one that a history of this length would have shrinks to that one. Meant
-    /// for the collection's cut, never for an append, and done once a history (until it is
-    /// cleared), so that one that fills its room again between cuts is not shrunk at each.
-    void giveBackRoom() {
-        if (!block_ || roomGiven_) return;
+    /// Gives back room after a cut, keeping it for an eighth more entries than the history
+    /// `held` before the cut: between the collection's cuts a history takes in about as many
+    /// entries as it held before the last one, so that room is used again, and the rest would
+    /// lie empty until the end of the run. The eighth is for the number of entries between
+    /// cuts, which varies a little: without it more histories outgrew their room, and each
+    /// left the block it moved from as a hole in the heap. Meant for the collection's cut, never
+    /// for an append.
+    void fitRoomTo(std::size_t held) {
+        if (!block_) return;
         const std::size_t overhead = plain_ ? 0 : headerBytes;
         const std::size_t entry = plain_ ? sizeof(Record) : sizeof(Packed);
         const auto bytes = plain_ ? &plainBytes : &packedBytes;
-        const std::size_t fit = capacityFor(size_ + 1, bytes, overhead, entry);
-        const std::size_t twice = grown(grown(fit, bytes, overhead, entry), bytes, overhead, entry);
-        if (capacity_ <= twice) return;
-        auto* const smaller = static_cast<std::byte*>(::operator new(bytes(fit)));
-        std::memcpy(smaller, block_, bytes(size_));
-        ::operator delete(block_);
-        block_ = smaller;
+        const std::size_t fit = fitting(bytes(held + (held + 7) / 8), overhead, entry);
+        if (capacity_ <= fit) return;
+        // In place: the end of the block is freed where it lies.
+        block_ = resizeBlock(block_, bytes(fit));
         capacity_ = static_cast<std::uint32_t>(fit);
-        roomGiven_ = 1;
     }
     /// The entries that the block has room for.
     std::size_t capacity() const { return capacity_; }
@@ -301,11 +301,23 @@ private:
     }
     static std::size_t plainBytes(std::size_t capacity) { return capacity * sizeof(Record); }
     /// The entries that fit when `bytes` are rounded up to the allocator's steps of 16 bytes.
-    /// (Blocks come from operator new: from the object pool the bean ran no faster and the
-    /// blocks that growing gives back were kept for their size alone.)
+    /// (Not from the object pool: there the bean ran no faster and the blocks that growing gives
+    /// back were kept for their size alone.)
     static std::size_t fitting(std::size_t bytes, std::size_t overhead, std::size_t entry) {
         const std::size_t block = poolGranules(bytes) * ObjectPool::granule;
         return (block - overhead) / entry;
+    }
+
+    /// Blocks come from malloc, so that they can shrink and grow where they lie.
+    static std::byte* allocateBlock(std::size_t bytes) {
+        void* const block = std::malloc(bytes);
+        if (!block) throw std::bad_alloc();
+        return static_cast<std::byte*>(block);
+    }
+    static std::byte* resizeBlock(std::byte* block, std::size_t bytes) {
+        void* const resized = std::realloc(block, bytes);
+        if (!resized) throw std::bad_alloc();
+        return static_cast<std::byte*>(resized);
     }
 
     const Header& header() const { return *reinterpret_cast<const Header*>(block_); }
@@ -380,7 +392,7 @@ private:
     /// third more time a step, none of it spent in this file.)
     void toPlain() {
         const std::size_t capacity = capacityFor(size_ + 1, &plainBytes, 0, sizeof(Record));
-        auto* const records = static_cast<std::byte*>(::operator new(plainBytes(capacity)));
+        std::byte* const records = allocateBlock(plainBytes(capacity));
         for (std::size_t i = 0; i < size_; ++i) {
             new (records + i * sizeof(Record)) Record(time(i), (*this)[i]);
         }
@@ -407,7 +419,7 @@ private:
 
     void reserveEmpty(std::size_t (*bytes)(std::size_t), std::size_t overhead, std::size_t entry) {
         const std::size_t capacity = fitting(bytes(1), overhead, entry);
-        block_ = static_cast<std::byte*>(::operator new(bytes(capacity)));
+        block_ = allocateBlock(bytes(capacity));
         capacity_ = static_cast<std::uint32_t>(capacity);
     }
 
@@ -422,10 +434,7 @@ private:
             // history. (By a quarter saves 3 % of the dense bean's peak, but it ran 1.02 to 1.10
             // times main's time in the dense bean, by half 0.94 to 0.97.)
             const std::size_t capacity = grown(size_, bytes, overhead, sizeof(Entry));
-            auto* const larger = static_cast<std::byte*>(::operator new(bytes(capacity)));
-            std::memcpy(larger, block_, bytes(size_));
-            ::operator delete(block_);
-            block_ = larger;
+            block_ = resizeBlock(block_, bytes(capacity));
             capacity_ = static_cast<std::uint32_t>(capacity);
         }
         std::byte* const entries = block_ + overhead;
@@ -457,30 +466,27 @@ private:
         if (!other.block_) return;
         const std::size_t bytes =
             other.plain_ ? plainBytes(other.capacity_) : packedBytes(other.capacity_);
-        block_ = static_cast<std::byte*>(::operator new(bytes));
+        block_ = allocateBlock(bytes);
         std::memcpy(block_, other.block_, bytes);
         size_ = other.size_;
         newest_ = other.newest_;
         capacity_ = other.capacity_;
         plain_ = other.plain_;
-        roomGiven_ = other.roomGiven_;
     }
 
     void release() {
-        if (block_) ::operator delete(block_);
+        std::free(block_);
         block_ = nullptr;
         size_ = 0;
         capacity_ = 0;
         plain_ = 0;
-        roomGiven_ = 0;
     }
 
     std::byte* block_ = nullptr;
     Time newest_ = 0;  // the newest entry's time, read far more often than any other
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ : 30 = 0;
+    std::uint32_t capacity_ : 31 = 0;
     std::uint32_t plain_ : 1 = 0;
-    std::uint32_t roomGiven_ : 1 = 0;  // giveBackRoom has shrunk the block once
 };
 
 /// The newest entry that is not an estimate: integration goes on from it. The first entry counts
@@ -500,8 +506,9 @@ void discardBefore(History<Value>& history, Time cut) {
     if (history.empty()) return;
     std::size_t keepFrom = history.lowerBound(cut);
     if (keepFrom > 0 && (keepFrom == history.size() || history.time(keepFrom) > cut)) --keepFrom;
+    const std::size_t held = history.size();
     history.eraseBefore(std::min(keepFrom, newestSureIndex(history)));
-    history.giveBackRoom();
+    if (history.size() < held) history.fitRoomTo(held);
 }
 
 /// The value at time t, from the stored entries on either side of it. An entry less than

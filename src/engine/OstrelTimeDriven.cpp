@@ -126,7 +126,7 @@ void OstrelTimeDriven::addDependent(OstrelBase* object, OstrelTimeDriven* timeDr
 
 void OstrelTimeDriven::releaseDependents() {
     if (!dependents_ || dependents_->list.empty()) return;
-    // Unlocking changes nothing in this list; the list keeps its room for the next locks.
+    // Unlocking changes nothing in this list.
     for (const Dependents::Entry& e : dependents_->list) {
         // An object locked to another holder since it entered this list now rests on that
         // holder's prediction, and only that holder lets it go. Unlocking it here as well made
@@ -135,8 +135,10 @@ void OstrelTimeDriven::releaseDependents() {
         if (!e.timeDriven || e.timeDriven->lockHolder_ == this) e.object->unLockDependency();
         if (e.timeDriven) --e.timeDriven->lockLists_;
     }
-    dependents_->list.clear();
-    dependents_->round = ++lastLockRound;
+    // The list goes with its room: a holder's list is empty between its steps, and room kept
+    // for the next locks lay empty wherever the run was not integrating, its peak included.
+    // The next lock makes a list with a new round.
+    dependents_.reset();
 }
 
 void OstrelTimeDriven::keepEstimate(bool& flag) {

@@ -92,9 +92,9 @@ private:
     Time preferedStep_ = defaultMaxTimeStep;
     std::unique_ptr<IntegrationBase> integrationMethod_;
     OstrelBase* lockHolder_ = nullptr;
-    /// The objects locked on this one. A round number, never given twice in a process, is
-    /// renewed whenever the list is emptied, so that a dependent that carries the list's round
-    /// is known to be in it without a search.
+    /// The objects locked on this one. Each list has a round number, never given twice in a
+    /// process, so that a dependent that carries the list's round is known to be in it without
+    /// a search.
     struct Dependents {
         struct Entry {
             OstrelBase* object;
@@ -103,7 +103,7 @@ private:
         std::vector<Entry> list;
         std::uint64_t round = 0;
     };
-    /// Made at the first lock.
+    /// Made at a lock, gone when the holder releases its dependents.
     std::unique_ptr<Dependents> dependents_;
 
     friend class OstrelVariable;

@@ -143,8 +143,9 @@ void compareWithPlainVector(std::uint64_t seed) {
                 plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(i), plain.end());
             } else if (what < 98) {
                 const std::size_t i = random() % (plain.size() + 1);
+                const std::size_t held = history.size();
                 history.eraseBefore(i);
-                history.giveBackRoom();  // as the collection's cut does
+                history.fitRoomTo(held);  // as the collection's cut does
                 plain.erase(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 history.clear();
@@ -229,10 +230,12 @@ TEST(HistoryTest, SearchesAtTheEndsOfTheReachAnswerAsAPlainVector) {
     for (const Time t : probes) ASSERT_EQ(history.lowerBound(t), lowerBound(plain, t)) << t;
 }
 
-// A history that grew long before a cut gives the room beyond its entries back at the cut and
-// keeps every entry; at later cuts, between which it fills its room again, it is not shrunk
-// again. Grid times (compact entries) and times off the grid (plain records) alike.
-TEST(HistoryTest, ACutGivesBackRoomOnceAndKeepsEveryEntry) {
+// At the collection's cut a history keeps room for an eighth more entries than it held before
+// the cut and gives back the rest: one that grew long before its first cut ends, by the next,
+// with room for what it takes in between two cuts, and one that takes in as many again never
+// grows. Every entry is kept. Grid times (compact entries) and times off the grid (plain
+// records) alike.
+TEST(HistoryTest, ACutKeepsRoomForWhatTheHistoryHeldAndEveryEntry) {
     for (const Time offGrid : {0.0, 1.0 / 7.0}) {
         History<StateRate> history;
         Plain<StateRate> plain;
@@ -254,14 +257,16 @@ TEST(HistoryTest, ACutGivesBackRoomOnceAndKeepsEveryEntry) {
         add(2000);
         ASSERT_GE(history.capacity(), 2000u);
         cutKeeping(10);
-        EXPECT_GT(history.capacity(), 10u) << offGrid;
-        EXPECT_LT(history.capacity(), 100u) << offGrid;
+        add(60);
+        cutKeeping(10);
+        // 70 held and an eighth of them, rounded up: 79. Blocks are rounded up to 16 bytes, less
+        // than an entry of either form.
+        EXPECT_EQ(history.capacity(), 79u) << offGrid;
         for (int cut = 0; cut < 20; ++cut) {
-            add(60);  // more than the room given back, so it grows between cuts
-            const std::size_t room = history.capacity();
-            ASSERT_GE(room, 70u);
+            add(60);
+            ASSERT_EQ(history.capacity(), 79u) << offGrid << " cut " << cut;
             cutKeeping(10);
-            ASSERT_EQ(history.capacity(), room) << offGrid << " cut " << cut;
+            ASSERT_EQ(history.capacity(), 79u) << offGrid << " cut " << cut;
         }
     }
 }
