@@ -25,7 +25,11 @@ bool roomIsSpare(std::size_t size, std::size_t room) { return room > 2 * size + 
 }  // namespace
 
 void TableRows::FreeOwnRows::operator()(OwnRows* rows) const noexcept {
+#if defined(__cpp_sized_deallocation)
     ::operator delete(rows, OwnRows::bytes(rows->capacity));
+#else
+    ::operator delete(rows);  // Clang without -fsized-deallocation
+#endif
 }
 
 TableRows::TableRows(const TableRows& other)
