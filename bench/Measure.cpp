@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -20,22 +21,85 @@ std::string verdicts;  // of the benchmark that is running
 
 std::size_t blockSize(void* block) { return malloc_usable_size(block) + sizeof(std::size_t); }
 
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* const block = std::malloc(size);
-    if (!block) throw std::bad_alloc();
+void counted(void* block) {
+    if (!block) return;
     ++allocations;
     bytesHeld += blockSize(block);
+}
+
+}  // namespace
+
+// The heap is counted where every block comes from: operator new takes its blocks from malloc,
+// and the engine's histories take theirs from malloc directly, so that realloc can grow and
+// shrink them where they lie. Counting operator new alone missed the histories. The C library's
+// own entry points do the work.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
+void* __libc_pvalloc(std::size_t size);
+void __libc_free(void* block);
+
+void* malloc(std::size_t size) {
+    void* const block = __libc_malloc(size);
+    counted(block);
     return block;
 }
 
-[[gnu::noinline]] void operator delete(void* block) noexcept {
-    if (block) bytesHeld -= blockSize(block);
-    std::free(block);
+void* calloc(std::size_t count, std::size_t size) {
+    void* const block = __libc_calloc(count, size);
+    counted(block);
+    return block;
 }
 
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+void* realloc(void* block, std::size_t size) {
+    if (!block) return malloc(size);
+    const std::size_t before = blockSize(block);
+    void* const resized = __libc_realloc(block, size);
+    if (resized) {
+        bytesHeld -= before;
+        counted(resized);
+    } else if (size == 0) {
+        bytesHeld -= before;  // freed
+    }
+    return resized;
+}
+
+void free(void* block) {
+    if (block) bytesHeld -= blockSize(block);
+    __libc_free(block);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) {
+    void* const block = __libc_memalign(alignment, size);
+    counted(block);
+    return block;
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* const block = memalign(alignment, size);
+    if (!block) return ENOMEM;
+    *out = block;
+    return 0;
+}
+
+void* valloc(std::size_t size) {
+    void* const block = __libc_valloc(size);
+    counted(block);
+    return block;
+}
+
+void* pvalloc(std::size_t size) {
+    void* const block = __libc_pvalloc(size);
+    counted(block);
+    return block;
+}
+}
 
 namespace ostrel {
 

@@ -39,10 +39,11 @@ PairOfTimes bestSecondsInTurns(int runs, const std::function<void()>& a,
                                const std::function<void()>& prepareA = {},
                                const std::function<void()>& prepareB = {});
 
-/// How often operator new has been called so far, blocks of the object pool included.
+/// How many blocks have been taken from the heap so far (malloc and its kin, operator new
+/// among them, and every resize), blocks of the object pool included.
 std::size_t allocationCount();
 
-/// The bytes now held through operator new, with the allocator's rounding and headers, less the
+/// The bytes now held on the heap, with the allocator's rounding and headers, less the
 /// bytes that the object pool holds for objects to come.
 std::size_t heapBytes();
 
