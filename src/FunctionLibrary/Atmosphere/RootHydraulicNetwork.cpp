@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FunctionLibrary/Atmosphere/TreeSystem.h"
@@ -60,9 +60,9 @@ void fetchNewestRow(const OstrelTable<double>* table) {
     if (table) prefetch(table->getTable().newestSharedValue());
 }
 
-/// Starts fetching the model function of a conductance, if it has one already.
-void fetchFunction(const OstrelDynamic* conductance) {
-    if (conductance) prefetchObject(conductance->madeRateCalculator());
+/// Starts fetching the model function of an object that has one, if it was made already.
+void fetchFunction(const OstrelBase* object, bool dynamic) {
+    if (dynamic) prefetchObject(static_cast<const OstrelDynamic*>(object)->madeRateCalculator());
 }
 
 /// The root of a node: node / "dataPoints" / root.
@@ -136,11 +136,17 @@ private:
         OstrelBase* lateral;         // absent for the hypocotyl's collar
         OstrelBase* radial;
         OstrelBase* head;
-        // The conductances as dynamic objects, to fetch their model functions ahead; may be
-        // absent.
-        const OstrelDynamic* radialFunction;
-        const OstrelDynamic* lateralFunction;
+        // Only fetched ahead, never asked, and each may be absent: what the radial
+        // conductance of the shipped templates reads of its segment, its surface and the
+        // diameters at both ends.
+        const OstrelBase* surface;
+        const OstrelBase* diameter;
+        const OstrelBase* followingDiameter;  // the diameter at the segment's far end
     };
+    /// Which of a node's objects have model functions, to fetch those ahead as well; kept
+    /// beside the nodes, so that a node stays at eight words.
+    static constexpr std::uint8_t radialMade = 1, lateralMade = 2, surfaceMade = 4,
+                                  diameterMade = 8;
 
     /// The nodes of the plant that exist already, each after its neighbour: the hypocotyl from
     /// its last node, then every root from its first node, roots in order of branching.
@@ -264,6 +270,7 @@ private:
         neighbours_.push_back(p);
 
         Node entry{};
+        std::uint8_t functions = 0;
         Database& below = node.getChildren();
         if (!hypocotylCollar) {
             entry.lateral =
@@ -271,14 +278,29 @@ private:
             entry.radial =
                 &below.get(Name("rootSegmentRadialHydraulicConductivity"), Unit("cm3/day/hPa"));
             entry.head = &below.get(Name("hydraulicHeadAtRootSurface"), Unit("cm"));
-            entry.radialFunction = dynamic_cast<const OstrelDynamic*>(entry.radial);
-            entry.lateralFunction = dynamic_cast<const OstrelDynamic*>(entry.lateral);
+            entry.surface = below.existing(Name("rootSegmentSurfaceArea"));
+            entry.diameter = below.existing(Name("rootDiameter"));
+            functions =
+                dynamicBit(entry.radial, radialMade) | dynamicBit(entry.lateral, lateralMade) |
+                dynamicBit(entry.surface, surfaceMade) | dynamicBit(entry.diameter, diameterMade);
         }
         entry.uptake = &uptakeTable(node);
         entry.xylem =
             dynamic_cast<OstrelTable<double>*>(below.existing(Name("xylemWaterPotential")));
+        if (neighbour && &rootOfNode(*neighbour) == &rootOfNode(node)) {
+            if (rootOfNode(node).name() == hypocotyl) {
+                entry.followingDiameter = nodes_[static_cast<std::size_t>(p)].diameter;
+            } else {
+                nodes_[static_cast<std::size_t>(p)].followingDiameter = entry.diameter;
+            }
+        }
         nodes_.push_back(entry);
+        functions_.push_back(functions);
         recordAbsence(*entry.uptake);
+    }
+
+    static std::uint8_t dynamicBit(const OstrelBase* object, std::uint8_t bit) {
+        return dynamic_cast<const OstrelDynamic*>(object) ? bit : 0;
     }
 
     static OstrelTable<double>& uptakeTable(OstrelBase& node) {
@@ -323,9 +345,17 @@ private:
             if (i + fetchAhead < n) {
                 prefetchObject(nodes_[i + fetchAhead].radial);
                 prefetchObject(nodes_[i + fetchAhead].head);
+                prefetchObject(nodes_[i + fetchAhead].surface);
+                prefetchObject(nodes_[i + fetchAhead].diameter);
+                prefetchObject(nodes_[i + fetchAhead].followingDiameter);
             }
-            if (i + fetchPointedAhead < n)
-                fetchFunction(nodes_[i + fetchPointedAhead].radialFunction);
+            if (i + fetchPointedAhead < n) {
+                const Node& ahead = nodes_[i + fetchPointedAhead];
+                const std::uint8_t made = functions_[i + fetchPointedAhead];
+                fetchFunction(ahead.radial, made & radialMade);
+                fetchFunction(ahead.surface, made & surfaceMade);
+                fetchFunction(ahead.diameter, made & diameterMade);
+            }
             const Node& node = nodes_[i];
             H_[i] = -100;
             if (node.radial && node.radial->evaluateTime(t)) {
@@ -342,8 +372,10 @@ private:
         }
         for (std::size_t i = 0; i < n; ++i) {
             if (i + fetchAhead < n) prefetchObject(nodes_[i + fetchAhead].lateral);
-            if (i + fetchPointedAhead < n)
-                fetchFunction(nodes_[i + fetchPointedAhead].lateralFunction);
+            if (i + fetchPointedAhead < n) {
+                fetchFunction(nodes_[i + fetchPointedAhead].lateral,
+                              functions_[i + fetchPointedAhead] & lateralMade);
+            }
             const std::int32_t p = neighbours_[i];
             if (p < 0) {
                 diagonal[i] += collarConductance;
@@ -471,8 +503,10 @@ private:
     OstrelBase& demand_;       // cm3, rate cm3/day
     OstrelBase* collarTable_;  // hPa
     std::vector<Node> nodes_;
+    std::vector<std::uint8_t> functions_;  // by node, see radialMade
     std::vector<std::int32_t> neighbours_;
-    std::map<const OstrelBase*, std::int32_t> numbers_;
+    // Only looked up, so hashed: fewer bytes a node than in a sorted tree.
+    std::unordered_map<const OstrelBase*, std::int32_t> numbers_;
     std::set<const OstrelBase*> joinedEarly_;  // joined before they were announced
     std::int32_t collar_ = -1;
     std::vector<double> H_;         // cm, at the last assembly
