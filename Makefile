@@ -12,12 +12,18 @@ CMAKE_OPTIONS ?=
 SOURCES = $(shell find $(wildcard src tests bench fuzz) -name '*.cpp' -o -name '*.h')
 CTEST = ctest --parallel $(JOBS) --output-on-failure --no-tests=error
 
-.PHONY: all test clang sanitize demo bench fuzz mutate format check-format clean
+.PHONY: all profiled test clang sanitize demo bench fuzz mutate format check-format clean
 
 all:
 	@scripts/install-packages.sh build
 	cmake --preset release $(CMAKE_OPTIONS)
 	cmake --build build --parallel $(JOBS) --target simulate
+
+# build-profiled/simulate: the same program, optimised with a profile of the shipped models' runs
+# (GCC only; about two minutes more). It writes the same files, bit for bit.
+profiled:
+	@scripts/install-packages.sh build
+	CMAKE_OPTIONS="$(CMAKE_OPTIONS)" scripts/build-profiled.sh $(JOBS)
 
 test:
 	@scripts/install-packages.sh build test
@@ -86,4 +92,4 @@ check-format:
 	@clang-format-14 --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf build build-clang build-sanitize build-fuzz build-mutate out
+	rm -rf build build-profiled build-clang build-sanitize build-fuzz build-mutate out

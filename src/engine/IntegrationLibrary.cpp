@@ -376,8 +376,13 @@ public:
     }
 
     static void warnConvergence(const std::string& name) {
-        msg::warning("ConvergenceSolver: needing more than " + convertToString(convergenceLimit) +
-                     " iterations, continuing with less precise results for " + name);
+        // Appended in turn: a literal put before a temporary text made GCC 12 warn of a copy
+        // out of bounds that cannot happen, in the build optimised by a profile.
+        std::string text = "ConvergenceSolver: needing more than ";
+        text += convertToString(convergenceLimit);
+        text += " iterations, continuing with less precise results for ";
+        text += name;
+        msg::warning(text);
     }
 };
 
