@@ -86,14 +86,17 @@ void runNaming(ExportBase& module, Time t) {
 
 /// Runs the module at every output time that is due by the clock. An interval shorter than the
 /// clock's step gives several runs in one step; an interval of 0 repeats the start time, once
-/// per step.
+/// per step. The output times are a running sum of the interval, so the one meant to be the end
+/// can fall a rounding error short of it (fifty steps of 0.1 make 4.999999999999998): a time
+/// that close to the end is the end, or the module would run there and at the end as well,
+/// writing its last time twice.
 void runWhileDue(ExportBase& module, Time clock) {
     do {
         runNaming(module, module.getCurrentTime());
         Time& now = module.getCurrentTime();
         if (now >= module.getEndTime()) module.enabled() = false;
         now += module.getIntervalTime();
-        if (!(module.getEndTime() > now)) now = module.getEndTime();
+        if (!(module.getEndTime() - now > timeTolerance)) now = module.getEndTime();
         pollSignals();
     } while (module.enabled() && module.getIntervalTime() > 0 &&
              module.getCurrentTime() - clock < timeTolerance);

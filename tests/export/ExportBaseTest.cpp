@@ -85,6 +85,29 @@ TEST_F(ExportBaseTest, RunsAtStartThenEveryIntervalAndLastAtTheEndTime) {
     EXPECT_FALSE(a.enabled());
 }
 
+// Fifty steps of 0.1 sum to a hair below 5: that run is the run at the end, not one before it.
+TEST_F(ExportBaseTest, AnIntervalThatSumsToJustShortOfTheEndRunsAtTheEndOnce) {
+    struct Case {
+        const char* name;
+        Time end;
+        Time interval;
+    };
+    for (const auto& [name, end, interval] : {Case{"a", 5, 0.1}, {"b", 3, 0.03}, {"c", 10, 0.1}}) {
+        block(name, 0, end, interval);
+        Clocked a(name);
+        const std::vector<ExportBase*> kept{&a};
+        testing::internal::CaptureStdout();
+        runOutputClock(kept);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(a.times.size(), static_cast<std::size_t>(std::lround(end / interval)) + 1)
+            << end << " by " << interval;
+        EXPECT_EQ(a.times.back(), end);
+        for (std::size_t i = 1; i < a.times.size(); ++i) {
+            EXPECT_NEAR(a.times[i] - a.times[i - 1], interval, 1e-9) << end << " by " << interval;
+        }
+    }
+}
+
 // An interval shorter than the clock's step must not fall behind the clock.
 TEST_F(ExportBaseTest, RunsEveryDueTimeOfAnIntervalShorterThanTheClockStep) {
     block("a", 0, 0.1, 0.004);
