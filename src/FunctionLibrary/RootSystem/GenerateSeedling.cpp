@@ -10,6 +10,7 @@
 #include "engine/ObjectGenerator.h"
 #include "engine/OstrelConstant.h"
 #include "tools/Messages.h"
+#include "tools/Signals.h"
 #include "tools/Text.h"
 
 namespace ostrel {
@@ -153,6 +154,7 @@ private:
             for (double z = c.z - hz; z < c.z + hz + 0.5 * s.sz; z += s.sz) {
                 ++j;
                 createPlant(s, i, j, Coordinate(x, s.plantingDepth, z));
+                pollSignals();  // a field of a million plants takes a while to plant
             }
         }
     }

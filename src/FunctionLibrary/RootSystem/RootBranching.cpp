@@ -455,6 +455,7 @@ void RootBranches::generateWhorl(const Coordinate& p, Time time) {
             branchRootType_ + "-" + convertToString(whorlCount_) + "-" + convertToString(i);
         createRoot(Name(name), *owner_, p, time, plantType_, branchRootType_, *siblingRootTemplate_,
                    BranchContainers::whenAnyEntryAlive);
+        pollSignals();  // a whorl can hold as many laterals as an int counts
     }
     ++whorlCount_;
 }

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "PlantFixture.h"
+#include "engine/BaseClasses.h"
 #include "engine/Database.h"
 #include "engine/OstrelDerivative.h"
 #include "support/Expect.h"
+#include "tools/Signals.h"
 
 namespace ostrel {
 namespace {
@@ -155,6 +160,43 @@ TEST_F(SeedlingTest, AZeroSpacingIsRefusedInsteadOfBranchingForever) {
     OstrelBase* bean = plantBean("bean1", 0, Coordinate(0, -2, 0));
     OstrelBase& container = at(*bean, "plantPosition/primaryRoot/branches/lateral");
     EXPECT_ERROR(rootsIn(container, 3), "a branchingFrequency of 0 for lateral");
+}
+
+/// A whorl of 1000 laterals, and a stop asked for as its size is read: as if SIGTERM came just
+/// as the whorl began.
+class WhorlWithStop final : public DerivativeBase {
+public:
+    using DerivativeBase::DerivativeBase;
+    void calculate(Time, int& laterals) override {
+        pendingSignal = SIGTERM;
+        laterals = 1000;
+    }
+    std::string getName() const override { return "rootSystemTestWhorlWithStop"; }
+};
+
+const AutoRegister registered{{"rootSystemTestWhorlWithStop", newInstantiation<WhorlWithStop>}};
+
+OstrelBase* stoppedContainer = nullptr;
+
+// A whorl may be given as many laterals as an int counts: a stop must not wait for its end.
+TEST_F(SeedlingTest, AStopAskedForDuringAWhorlIsActedOnAfterItsCurrentLateral) {
+    OstrelBase* entry = branchEntry("primaryRoot", "lateral");
+    number(entry, "branchingFrequency", 1, "cm");
+    new OstrelDerivative<int>(Name("numberOfBranches/whorl"), entry, "rootSystemTestWhorlWithStop",
+                              Unit("#"), 0);
+    OstrelBase* bean = plantBean("bean1", 0, Coordinate(0, -2, 0));
+    stoppedContainer = &at(*bean, "plantPosition/primaryRoot/branches/lateral");
+    EXPECT_EXIT(
+        {
+            setExitRoutines({[] {},
+                             [] {
+                                 std::cerr << "[laterals " << stoppedContainer->getChildren().size()
+                                           << "]";
+                             }});
+            rootsIn(*stoppedContainer, 3);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGABRT), "SigTerm:\\[laterals 1\\]$");
 }
 
 /// A constant sideways push drives the root into the walls and onto the floor for 30 days; the
