@@ -185,6 +185,10 @@ public:
         if (OstrelBase* given = own.existing(Name("plantingTime"))) planted = given->valueAt(t);
         owner_->copyAttributes(planted, topLevel("plantTemplate"));
         OstrelBase& seed = own.get(Name("plantPosition"), anyTime);
+        // The organs stand relative to the seed. An object without a position of its own would
+        // hand them on to the nearest position above it, and the plant would grow elsewhere
+        // without a word: asking for the seed's position refuses it.
+        seed.positionAt(planted);
         if (OstrelBase* shootTemplate = optionalTopLevel("shootTemplate")) {
             auto* shoot = new OstrelConstant<Coordinate>(Name("shoot"), &seed, planted, 0);
             shoot->copyAttributes(planted, *shootTemplate);

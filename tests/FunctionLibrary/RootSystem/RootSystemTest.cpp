@@ -162,6 +162,17 @@ TEST_F(SeedlingTest, AZeroSpacingIsRefusedInsteadOfBranchingForever) {
     EXPECT_ERROR(rootsIn(container, 3), "a branchingFrequency of 0 for lateral");
 }
 
+// Organs below a seed that holds no position would stand at the nearest position above it: the
+// plant would grow at the origin without a word.
+TEST_F(SeedlingTest, ASeedThatHoldsNoPositionIsRefused) {
+    OstrelBase* bean = plantBean("bean1", 0, Coordinate(0, -3, 0));
+    delete bean->getChildren().existing(Name("plantPosition"));
+    number(bean, "plantPosition", -3, "cm");
+    EXPECT_ERROR(at(*bean, "plantPosition"),
+                 "(Moving)Coordinate requested, but not simulated by this ostrel object: "
+                 "/origin/bean1/plantPosition of type: OstrelConstant<double>");
+}
+
 /// A whorl of 1000 laterals, and a stop asked for as its size is read: as if SIGTERM came just
 /// as the whorl began.
 class WhorlWithStop final : public DerivativeBase {
