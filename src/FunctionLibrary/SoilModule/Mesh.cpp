@@ -51,8 +51,10 @@ soil::GridLayout layoutOf(OstrelBase& any) {
     g.dx = resolution.x;
     g.dy = resolution.z;
     g.dz = resolution.y;
-    if (!(g.dx > 0 && g.dy > 0 && g.dz > 0 && std::isfinite(g.dx + g.dy + g.dz)))
-        msg::error("Mesh: environment/dimensions/resolution must be positive in every direction");
+    if (!g.spacingsUsable())
+        msg::error(
+            "Mesh: environment/dimensions/resolution must be positive and finite in every "
+            "direction");
     g.lowX = minCorner.x - margin;
     g.lowY = minCorner.z - margin;
     g.top = maxCorner.y;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "FunctionLibrary/SoilModule/Mesh.h"
@@ -58,6 +59,26 @@ TEST_F(MeshTest, RefusesABoxItCannotGrid) {
         EXPECT_ERROR(mesh(c.low, c.high), c.error);
         delete origin()->getChildren().existing(Name("environment"));
     }
+}
+
+// Each spacing is judged on its own: three spacings of 1e308 are positive and finite although
+// their sum is not, and being coarser than the box they leave a grid one node wide, without cells.
+TEST_F(MeshTest, EachSpacingMustBePositiveAndFinite) {
+    const Coordinate low(-1, -5, -1, false), high(1, 0, 1, false);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Coordinate refused[] = {{0, 1, 1}, {1, -1, 1}, {1, 1, inf}, {nan, 1, 1}};
+    for (const Coordinate& spacing : refused) {
+        EXPECT_ERROR(mesh(low, high, spacing, false),
+                     "Mesh: environment/dimensions/resolution must be positive and finite in "
+                     "every direction");
+        delete origin()->getChildren().existing(Name("environment"));
+    }
+    const Mesh coarse = mesh(low, high, Coordinate(1e308, 1e308, 1e308, false), false);
+    EXPECT_EQ(coarse.grid.layout.nx, 1u);
+    EXPECT_EQ(coarse.grid.layout.ny, 1u);
+    EXPECT_EQ(coarse.grid.layout.nz, 1u);
+    EXPECT_EQ(coarse.grid.numCells, 0u);
 }
 
 TEST_F(MeshTest, BothPatternOperationsGiveTheNeighboursOfTheTetrahedra) {

@@ -71,10 +71,10 @@ void readBox(Coordinate& minCorner, Coordinate& maxCorner, soil::GridLayout& L) 
         L.dz = res.y;
         L.dy = res.z;
     }
-    if (!(L.dx > 0 && L.dy > 0 && L.dz > 0 && std::isfinite(L.dx + L.dy + L.dz)))
+    if (!L.spacingsUsable())
         msg::error(
-            "Zududer::NodInf: environment/dimensions/resolution must be positive in every "
-            "direction");
+            "Zududer::NodInf: environment/dimensions/resolution must be positive and finite in "
+            "every direction");
     if (!(maxCorner.x >= minCorner.x && maxCorner.y >= minCorner.y && maxCorner.z >= minCorner.z))
         msg::error("Zududer::NodInf: environment/dimensions/minCorner lies beyond maxCorner");
     L.firstCellCode = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,15 @@ struct GridLayout {
     int firstCellCode = 2;               // split of the cell whose corner is node 0: 1 or 2
     double cutCornerWeight = 0.625;      // share of a corner tetrahedron's cut-off corner
     double otherCornerWeight = 0.125;    // share of each of its three other corners
+
+    /// Every spacing positive and finite. Tested one by one: the sum of three large but finite
+    /// spacings overflows. A spacing coarser than the box passes; its grid is one node wide.
+    bool spacingsUsable() const {
+        for (const double d : {dx, dy, dz}) {
+            if (!(d > 0 && std::isfinite(d))) return false;
+        }
+        return true;
+    }
 };
 
 /// One of the ten tetrahedron shapes of the grid: code 1 or 2, sub-element 0 to 4. Coordinates,
