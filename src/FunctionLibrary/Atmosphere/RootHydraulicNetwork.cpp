@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -117,7 +118,9 @@ public:
         // The soil, stepped while the heads are read, may ask for the uptake again: only the
         // outermost evaluation lets the waiting nodes join.
         ++depth_;
-        evaluate(t, value);
+        if (readings_.size() < static_cast<std::size_t>(depth_))
+            readings_.push_back(std::make_unique<Readings>());
+        evaluate(t, *readings_[static_cast<std::size_t>(depth_ - 1)], value);
         --depth_;
         // A waiting node takes no part in the solutions until it joins, and the soil may read
         // its uptake before that.
@@ -143,6 +146,21 @@ private:
         const OstrelBase* diameter;
         const OstrelBase* followingDiameter;  // the diameter at the segment's far end
     };
+    /// What one evaluation reads of the model, and the system it assembles from that. Reading a
+    /// head can step the soil past t, and the soil's sink then asks for the uptake at the end of
+    /// its step: an evaluation at that later time runs inside this one. Each evaluation under
+    /// way therefore reads into its own set, so that the nested one cannot leave its
+    /// conductances and heads in the rows of this one (a node born between the two times would
+    /// take up water before its start). Kept between evaluations, so that they allocate nothing
+    /// once the network has stopped growing.
+    struct Readings {
+        std::vector<double> H;  // cm, at the assembly
+        std::vector<double> K;  // cm3/day/hPa
+        std::vector<double> diagonal;
+        std::vector<double> rhs;
+        std::vector<double> edge;
+    };
+
     /// Which of a node's objects have model functions, to fetch those ahead as well; kept
     /// beside the nodes, so that a node stays at eight words.
     static constexpr std::uint8_t radialMade = 1, lateralMade = 2, surfaceMade = 4,
@@ -327,17 +345,17 @@ private:
     }
 
     /// Reads the conductances and heads at t and assembles the system.
-    void build(Time t) {
+    void build(Time t, Readings& r) {
         const std::size_t n = nodes_.size();
-        H_.assign(n, 0);
-        K_.assign(n, 0);
+        std::vector<double>& H = r.H;
+        std::vector<double>& K = r.K;
+        std::vector<double>& diagonal = r.diagonal;
+        std::vector<double>& rhs = r.rhs;
+        std::vector<double>& edge = r.edge;
+        H.assign(n, 0);
+        K.assign(n, 0);
         if (x_.size() == n && n > 0) msg::warning("using same matrix");
         x_.resize(n, 0);
-        // Kept between evaluations, so that an evaluation allocates nothing once the network
-        // has stopped growing.
-        std::vector<double>& diagonal = diagonal_;
-        std::vector<double>& rhs = rhs_;
-        std::vector<double>& edge = edge_;
         diagonal.assign(n, 0);
         rhs.assign(n, 0);
         edge.assign(n, 0);
@@ -357,18 +375,18 @@ private:
                 fetchFunction(ahead.diameter, made & diameterMade);
             }
             const Node& node = nodes_[i];
-            H_[i] = -100;
+            H[i] = -100;
             if (node.radial && node.radial->evaluateTime(t)) {
                 const double radial = node.radial->valueAt(t);
                 const double head = node.head->valueAt(t);
                 // A node outside the soil has no soil to draw from.
                 if (!(head < outsideSoil)) {
-                    H_[i] = head;
-                    K_[i] = radial;
+                    H[i] = head;
+                    K[i] = radial;
                 }
             }
-            diagonal[i] = K_[i];
-            rhs[i] = K_[i] * H_[i];
+            diagonal[i] = K[i];
+            rhs[i] = K[i] * H[i];
         }
         for (std::size_t i = 0; i < n; ++i) {
             if (i + fetchAhead < n) prefetchObject(nodes_[i + fetchAhead].lateral);
@@ -394,14 +412,14 @@ private:
     }
 
     /// The total uptake (cm3/day) at the present collar potential.
-    double solve() {
+    double solve(const Readings& r) {
         system_.solve(psi_ * collarConductance, x_);
         double total = 0;
-        for (std::size_t j = 0; j < x_.size(); ++j) total += K_[j] * (H_[j] - x_[j]);
+        for (std::size_t j = 0; j < x_.size(); ++j) total += r.K[j] * (r.H[j] - x_[j]);
         return total;
     }
 
-    void evaluate(Time t, double& value) {
+    void evaluate(Time t, Readings& r, double& value) {
         const double demand = demand_.rateAt(t);
         // The search stops within 0.01 cm3/day, or 1e-4 of large demands, but never further
         // off than half a percent: a small plant's uptake 0.01 short of its demand would be
@@ -414,11 +432,11 @@ private:
         const std::size_t n = nodes_.size();
         if (!(demand >= negligibleDemand)) {
             if (n > 0) {
-                K_.assign(n, 0);
-                H_.assign(n, 0);
+                r.K.assign(n, 0);
+                r.H.assign(n, 0);
                 x_.assign(n, 0);
                 psi_ = 0;
-                writeValues(t);
+                writeValues(t, r);
             }
             value = 0;
             return;
@@ -428,10 +446,12 @@ private:
             cannotMeet(t);
             return;
         }
+        build(t, r);
+        // Prepared after the reads: an evaluation nested in them has moved it on, and this one
+        // starts from where that ended, as it would after an evaluation that came before it.
         if (psi_ < driestCollar + 1) psi_ += 100;
         if (psi_ > -20) psi_ = -20;
-        build(t);
-        double q = solve();
+        double q = solve(r);
         value = q;
         double q1 = 0;
         double psi1 = 0;
@@ -460,14 +480,14 @@ private:
                 }
             }
             if (psi_ < driestCollar) psi_ = driestCollar;
-            q = solve();
+            q = solve(r);
             value = q;
             if (psi_ < driestCollar + 1 && q < demand) {
                 cannotMeet(t);
                 break;
             }
         }
-        writeValues(t);
+        writeValues(t, r);
     }
 
     static void cannotMeet(Time t) {
@@ -475,7 +495,7 @@ private:
                      convertToString(static_cast<int>(t)));
     }
 
-    void writeValues(Time t) {
+    void writeValues(Time t, const Readings& r) {
         for (std::size_t i = 0; i < nodes_.size() && i < x_.size(); ++i) {
             if (i + fetchAhead < nodes_.size()) {
                 prefetchObject(nodes_[i + fetchAhead].uptake);
@@ -485,7 +505,7 @@ private:
                 fetchNewestRow(nodes_[i + fetchPointedAhead].uptake);
                 fetchNewestRow(nodes_[i + fetchPointedAhead].xylem);
             }
-            const double u = (H_[i] - x_[i]) * K_[i];
+            const double u = (r.H[i] - x_[i]) * r.K[i];
             const Node& node = nodes_[i];
             if (node.uptake->evaluateTime(t)) {
                 node.uptake->set(t, u);
@@ -509,12 +529,11 @@ private:
     std::unordered_map<const OstrelBase*, std::int32_t> numbers_;
     std::set<const OstrelBase*> joinedEarly_;  // joined before they were announced
     std::int32_t collar_ = -1;
-    std::vector<double> H_;         // cm, at the last assembly
-    std::vector<double> K_;         // cm3/day/hPa
-    std::vector<double> x_;         // hPa, the xylem potentials
-    std::vector<double> diagonal_;  // the assembly's scratch
-    std::vector<double> rhs_;
-    std::vector<double> edge_;
+    // One set for each evaluation under way, the outermost first; held by pointer, as a nested
+    // evaluation may add one while an outer one holds its own.
+    std::vector<std::unique_ptr<Readings>> readings_;
+    // Shared by all evaluations: only used once the reads are done, which nests nothing.
+    std::vector<double> x_;  // hPa, the xylem potentials
     TreeSystem system_;
     double psi_ = -100;  // hPa
     /// The latest time whose values have been written; none yet at first.

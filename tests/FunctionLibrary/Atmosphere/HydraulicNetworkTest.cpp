@@ -245,5 +245,77 @@ TEST_F(HydraulicNetworkTest, TheRadialConductanceIsReadBeforeTheHead) {
     EXPECT_EQ(readings[1], "hydraulicHeadAtRootSurface");
 }
 
+/// A head that, like the soil model stepping past the time asked for, first has the network
+/// solved at the end of that step: the soil's sink asks for the uptake there.
+class SoilStepsAhead final : public DerivativeBase {
+public:
+    using DerivativeBase::DerivativeBase;
+    void calculate(Time t, double& out) override {
+        if (network) {
+            OstrelBase* asked = network;
+            network = nullptr;
+            asked->valueAt(stepEnd);
+        }
+        out = owner_->getChildren().get(Name("value"), anyTime).valueAt(t);
+    }
+    std::string getName() const override { return "hydraulicNetworkTest.soilStepsAhead"; }
+    static inline OstrelBase* network = nullptr;
+    static inline Time stepEnd = 0;
+};
+
+const AutoRegister ahead{{"hydraulicNetworkTest.soilStepsAhead", newInstantiation<SoilStepsAhead>}};
+
+// The soil, stepped by reading a head at 1, has the network solved at 2 inside that evaluation.
+// A node born at 1.5 takes part in the inner evaluation only; the outer one must write its rows
+// from its own readings, as a twin plant solved at 2 and then at 1 has them, and must not
+// charge the young node with uptake before its start.
+TEST_F(HydraulicNetworkTest, AnEvaluationRunInsideAnotherKeepsItsReadingsApart) {
+    Plant twin = straightRoot("maize_1", 0, 1, 1e-3, 1, -200, 0.5);
+    Plant p = straightRoot("maize_2", 0, 1, 1e-3, 1, -200, 0.5);
+    for (Plant* plant : {&twin, &p}) {
+        OstrelBase* points = plant->root->getChildren().existing(Name("dataPoints"));
+        for (int i = 0; i <= 10; ++i) {
+            OstrelBase* node = nullptr;
+            if (i == 0 && plant == &p) {
+                node = new OstrelConstant<Coordinate>("dataPoint00000", points, 0, 0);
+                number(node, "rootSegmentLateralHydraulicConductivity", 1, "cm3/day/hPa");
+                number(node, "rootSegmentRadialHydraulicConductivity", 1e-3, "cm3/day/hPa");
+                auto* head =
+                    new OstrelDerivative<double>("hydraulicHeadAtRootSurface", node,
+                                                 "hydraulicNetworkTest.soilStepsAhead", "cm", 0);
+                number(head, "value", -200);
+                table(node, "rootSegmentWaterUptakeRate", "cm3/day");
+                table(node, "xylemWaterPotential", "hPa");
+                Database::storePosition(node);
+            } else {
+                node = rootNode(points, i, 1, 1e-3, 1, -200);
+            }
+            if (i == 10) {  // born at 1.5
+                node->setStartTime(1.5);
+                std::vector<OstrelBase*> objects;
+                node->getChildren().getAll(objects);
+                for (OstrelBase* object : objects) object->setStartTime(1.5);
+            }
+            plant->uptake.push_back(uptakeTable(node));
+            plant->xylem.push_back(static_cast<OstrelTable<double>*>(
+                node->getChildren().existing(Name("xylemWaterPotential"))));
+        }
+    }
+    SoilStepsAhead::network = p.network;
+    SoilStepsAhead::stepEnd = 2;
+    const double atOne = p.network->valueAt(1);
+    EXPECT_EQ(SoilStepsAhead::network, nullptr);  // the inner evaluation ran
+    EXPECT_NEAR(twin.network->valueAt(2), 0.5, 0.005 * 0.5);
+    EXPECT_EQ(atOne, twin.network->valueAt(1));
+    for (Time t : {1.0, 2.0}) {
+        for (std::size_t i = 0; i < 10; ++i) {
+            EXPECT_EQ(p.uptake[i]->valueAt(t), twin.uptake[i]->valueAt(t)) << i << " at " << t;
+            EXPECT_EQ(p.xylem[i]->valueAt(t), twin.xylem[i]->valueAt(t)) << i << " at " << t;
+        }
+    }
+    EXPECT_GT(p.uptake[10]->valueAt(2), 0);
+    EXPECT_EQ(p.uptake[10]->valueAt(2), twin.uptake[10]->valueAt(2));
+}
+
 }  // namespace
 }  // namespace ostrel
