@@ -27,6 +27,7 @@
 #include "tools/Messages.h"
 #include "tools/Prefetch.h"
 #include "tools/Text.h"
+#include "tools/Time.h"
 
 namespace ostrel {
 namespace {
@@ -336,10 +337,17 @@ private:
     /// existed (roots grow when others ask for them). It took no part in those solutions, so
     /// its table records no uptake from its start to the last solution. Without these rows the
     /// table's first request would make the network solve that past again, now with the new
-    /// node, and rewrite rows at times whose totals others have already read.
+    /// node, and rewrite rows at times whose totals others have already read. A node born a
+    /// hair after the last solution (times summed in other orders) was not in it either, and
+    /// the plant's total answers its start from that solution without solving again: it gets
+    /// its 0 at its start alone.
     void recordAbsence(OstrelTable<double>& uptake) const {
         const Time start = uptake.getStartTime();
-        if (!(solvedUntil_ >= start) || !uptake.evaluateTime(solvedUntil_)) return;
+        if (!(solvedUntil_ >= start)) {
+            if (solvedUntil_ > start - timeTolerance) uptake.set(start, 0);
+            return;
+        }
+        if (!uptake.evaluateTime(solvedUntil_)) return;
         uptake.set(start, 0);
         uptake.set(solvedUntil_, 0);
     }

@@ -317,5 +317,37 @@ TEST_F(HydraulicNetworkTest, AnEvaluationRunInsideAnotherKeepsItsReadingsApart) 
     EXPECT_EQ(p.uptake[10]->valueAt(2), twin.uptake[10]->valueAt(2));
 }
 
+// A node that joins after a solution took no part in it. Born at that solution's time, or a
+// hair after it (the plant's total answers that time from the solution without solving again),
+// its table starts with uptake 0; born later, its first request has the network solved there.
+TEST_F(HydraulicNetworkTest, ANodeBornAtTheLastSolutionStartsWithoutUptake) {
+    const std::pair<const char*, Time> cases[] = {
+        {"maize_1", 0}, {"maize_2", 1e-12}, {"maize_3", 1e-3}};
+    for (const auto& [name, after] : cases) {
+        const Plant p = straightRoot(name, 5, 1, 1e-3, 1, -200, 0.05);
+        EXPECT_NEAR(p.network->valueAt(1), 0.05, 0.005 * 0.05);
+        OstrelBase* points = p.root->getChildren().existing(Name("dataPoints"));
+        const Time start = 1 + after;
+        auto* node = new OstrelConstant<Coordinate>("dataPoint00005", points, start, 0);
+        node->value() = Coordinate(0, -5, 0);
+        auto constant = [&](const char* what, double value, const char* unit) {
+            new OstrelConstant<double>(what, node, value, unit, start);
+        };
+        constant("rootSegmentLateralHydraulicConductivity", 1, "cm3/day/hPa");
+        constant("rootSegmentRadialHydraulicConductivity", 1e-3, "cm3/day/hPa");
+        constant("hydraulicHeadAtRootSurface", -200, "cm");
+        auto* uptake = new OstrelTable<double>("rootSegmentWaterUptakeRate", node,
+                                               "getValuesFromPlantWaterUptake", "cm3/day", start, 0,
+                                               "time", "day");
+        Database::storePosition(node);
+        if (after < 1e-5) {
+            EXPECT_EQ(uptake->valueAt(start), 0) << name;
+        } else {
+            EXPECT_GT(uptake->valueAt(start), 0) << name;
+        }
+    }
+    EXPECT_EQ(warningCount("extrapolation requested"), 0);
+}
+
 }  // namespace
 }  // namespace ostrel
