@@ -75,6 +75,9 @@ void readBox(Coordinate& minCorner, Coordinate& maxCorner, soil::GridLayout& L) 
         msg::error(
             "Zududer::NodInf: environment/dimensions/resolution must be positive and finite in "
             "every direction");
+    if (!L.cellVolumeFinite())
+        msg::error(
+            "Zududer::NodInf: environment/dimensions/resolution is too coarse to compute with");
     if (!(maxCorner.x >= minCorner.x && maxCorner.y >= minCorner.y && maxCorner.z >= minCorner.z))
         msg::error("Zududer::NodInf: environment/dimensions/minCorner lies beyond maxCorner");
     L.firstCellCode = 1;

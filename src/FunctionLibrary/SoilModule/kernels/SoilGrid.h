@@ -27,6 +27,10 @@ struct GridLayout {
         }
         return true;
     }
+    /// A cell's volume within the range of numbers. Spacings far beyond any box (1e308 in each
+    /// direction) pass the check above, but the volumes and weights made of them overflow, and
+    /// the soil models would fail later with messages that name their solvers, not the grid.
+    bool cellVolumeFinite() const { return std::isfinite(dx * dy * dz); }
 };
 
 /// One of the ten tetrahedron shapes of the grid: code 1 or 2, sub-element 0 to 4. Coordinates,

@@ -696,6 +696,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadBox{{-1, -10, -1, false}, {1, 0, 1, false}, {0, 1, 1, false}, "must be positive"},
         BadBox{{-1, -10, -1, false}, {1, 0, 1, false}, {1, -1, 1, false}, "must be positive"},
+        BadBox{{-1, -10, -1, false},
+               {1, 0, 1, false},
+               {1e308, 1e308, 1e308, false},
+               "too coarse to compute with"},
         BadBox{{1, -10, -1, false}, {-1, 0, 1, false}, {1, 1, 1, false}, "lies beyond"},
         BadBox{{-100, -100, -100, false},
                {100, 0, 100, false},
