@@ -55,8 +55,6 @@ soil::GridLayout layoutOf(OstrelBase& any) {
         msg::error(
             "Mesh: environment/dimensions/resolution must be positive and finite in every "
             "direction");
-    if (!g.cellVolumeFinite())
-        msg::error("Mesh: environment/dimensions/resolution is too coarse to compute with");
     g.lowX = minCorner.x - margin;
     g.lowY = minCorner.z - margin;
     g.top = maxCorner.y;

@@ -62,8 +62,7 @@ TEST_F(MeshTest, RefusesABoxItCannotGrid) {
 }
 
 // Each spacing is judged on its own: three spacings of 1e308 are positive and finite although
-// their sum is not, and are refused as too coarse only because a cell's volume overflows. A
-// spacing coarser than the box leaves a grid one node wide, without cells.
+// their sum is not, and being coarser than the box they leave a grid one node wide, without cells.
 TEST_F(MeshTest, EachSpacingMustBePositiveAndFinite) {
     const Coordinate low(-1, -5, -1, false), high(1, 0, 1, false);
     const double inf = std::numeric_limits<double>::infinity();
@@ -75,10 +74,7 @@ TEST_F(MeshTest, EachSpacingMustBePositiveAndFinite) {
                      "every direction");
         delete origin()->getChildren().existing(Name("environment"));
     }
-    EXPECT_ERROR(mesh(low, high, Coordinate(1e308, 1e308, 1e308, false), false),
-                 "Mesh: environment/dimensions/resolution is too coarse to compute with");
-    delete origin()->getChildren().existing(Name("environment"));
-    const Mesh coarse = mesh(low, high, Coordinate(1e3, 1e300, 1e3, false), false);
+    const Mesh coarse = mesh(low, high, Coordinate(1e308, 1e308, 1e308, false), false);
     EXPECT_EQ(coarse.grid.layout.nx, 1u);
     EXPECT_EQ(coarse.grid.layout.ny, 1u);
     EXPECT_EQ(coarse.grid.layout.nz, 1u);

@@ -28,8 +28,9 @@ struct GridLayout {
         return true;
     }
     /// A cell's volume within the range of numbers. Spacings far beyond any box (1e308 in each
-    /// direction) pass the check above, but the volumes and weights made of them overflow, and
-    /// the soil models would fail later with messages that name their solvers, not the grid.
+    /// direction) pass the check above; where the grid still has cells, as the routine-based
+    /// soil's always has, the volumes and weights made of them overflow, and the model would
+    /// fail later with messages that name its solvers, not the grid.
     bool cellVolumeFinite() const { return std::isfinite(dx * dy * dz); }
 };
 
